@@ -1,0 +1,32 @@
+# The two set-up commands of the README, and the steps they are made of.
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build test test-release test-sanitize bench format clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	cmake --preset release
+
+build: configure
+	cmake --build --preset release -j $(JOBS)
+
+test: test-release test-sanitize
+
+test-release: build
+	ctest --preset release -j $(JOBS)
+
+test-sanitize: deps
+	cmake --preset sanitize
+	cmake --build --preset sanitize -j $(JOBS)
+	ctest --preset sanitize -j $(JOBS)
+
+bench: build
+	@for program in build/release/bench/*Bench; do echo "== $$program"; $$program || exit 1; done
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+clean:
+	rm -rf build out

@@ -1,0 +1,48 @@
+# Shared build settings: one warnings target and helpers that make one static library per source
+# folder and one GoogleTest executable per test folder.
+
+add_library(project_warnings INTERFACE)
+target_compile_options(project_warnings INTERFACE
+    -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
+    $<$<BOOL:${LUMICORDER2_WERROR}>:-Werror>)
+
+# lumicorder2_add_library(NAME [PUBLIC deps...] [PRIVATE deps...])
+# Builds every .cpp of the calling folder into the static library NAME.
+function(lumicorder2_add_library name)
+    cmake_parse_arguments(ARG "" "" "PUBLIC;PRIVATE" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
+    if(NOT sources)
+        # A folder of headers only.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${ARG_PUBLIC})
+        return()
+    endif()
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE project_warnings ${ARG_PRIVATE})
+endfunction()
+
+# lumicorder2_add_tests(FOLDER [LIBS libs...])
+# Builds every *.cpp of the calling test folder into FOLDER_tests and registers its tests with
+# CTest, labelled with the folder name. Tests named *Statistical* also carry the label
+# "statistical", tests named *Slow* the label "slow".
+function(lumicorder2_add_tests folder)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    set(target ${folder}_tests)
+    add_executable(${target} ${sources})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
+                          project_warnings)
+    target_compile_definitions(${target} PRIVATE
+        LUMICORDER2_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
+    gtest_discover_tests(${target}
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES LABELS ${folder}
+        DISCOVERY_TIMEOUT 60)
+endfunction()

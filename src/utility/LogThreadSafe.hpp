@@ -1,0 +1,34 @@
+#pragma once
+
+#include <fstream>
+#include <string>
+
+namespace korvane::utility {
+
+/// The one process-wide log file, shared by all threads. Configured with `setLog` before its
+/// first use; created on first use; every operation runs under the log lock, so entries from
+/// different threads never interleave. Each entry is a line feed, "~", the calling thread's
+/// identifier as a pointer value, "~  " and the text, flushed at once.
+class LogThreadSafe {
+public:
+    static constexpr const char* defaultFileName = "LogThreadSafe.Log";
+
+    /// A null name keeps the configured name; an empty one stands for the default name.
+    static void setLog(const char* fileName, bool isOn);
+    static bool isLogging();
+    static void log(const std::string& text);
+
+    LogThreadSafe(const LogThreadSafe&) = delete;
+    LogThreadSafe& operator=(const LogThreadSafe&) = delete;
+
+private:
+    LogThreadSafe(const std::string& fileName, bool isOn);
+    static LogThreadSafe& instance();
+    void write(const std::string& text);
+
+    std::string fileName_;
+    bool isOn_;
+    std::ofstream file_;
+};
+
+}  // namespace korvane::utility
