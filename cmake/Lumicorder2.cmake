@@ -3,7 +3,8 @@
 
 add_library(project_warnings INTERFACE)
 target_compile_options(project_warnings INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual
+    -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
+    $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local> $<$<CXX_COMPILER_ID:Clang>:-Wshadow-uncaptured-local>
     $<$<BOOL:${LUMICORDER2_WERROR}>:-Werror>)
 
 # lumicorder2_add_library(NAME [PUBLIC deps...] [PRIVATE deps...])
@@ -26,10 +27,11 @@ endfunction()
 
 # lumicorder2_add_tests(FOLDER [LIBS libs...])
 # Builds every *.cpp of the calling test folder into FOLDER_tests and registers its tests with
-# CTest, labelled with the folder name. Tests named *Statistical* also carry the label
-# "statistical", tests named *Slow* the label "slow".
+# CTest, labelled with the folder name. Tests whose suite or name contains "Statistical" also
+# carry the label "statistical", those containing "Slow" the label "slow". NO_GTEST_MAIN: the
+# folder brings its own main; ENVIRONMENT: variables set for every test.
 function(lumicorder2_add_tests folder)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_GTEST_MAIN" "" "LIBS;ENVIRONMENT" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(NOT sources)
         return()
@@ -37,12 +39,29 @@ function(lumicorder2_add_tests folder)
     set(target ${folder}_tests)
     add_executable(${target} ${sources})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main
-                          project_warnings)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock project_warnings)
+    if(NOT ARG_NO_GTEST_MAIN)
+        target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    endif()
     target_compile_definitions(${target} PRIVATE
         LUMICORDER2_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-    gtest_discover_tests(${target}
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${folder}
-        DISCOVERY_TIMEOUT 60)
+    # Three disjoint discoveries, so that statistical and slow tests carry their extra label.
+    foreach(kind plain statistical slow)
+        if(kind STREQUAL "plain")
+            set(filter "-*Statistical*:*Slow*")
+            set(labels ${folder})
+        elseif(kind STREQUAL "statistical")
+            set(filter "*Statistical*-*Slow*")
+            set(labels ${folder} statistical)
+        else()
+            set(filter "*Slow*")
+            set(labels ${folder} slow)
+        endif()
+        gtest_discover_tests(${target}
+            TEST_FILTER "${filter}"
+            TEST_LIST ${target}_${kind}
+            DISCOVERY_MODE PRE_TEST
+            PROPERTIES LABELS "${labels}" ENVIRONMENT "${ARG_ENVIRONMENT}"
+            DISCOVERY_TIMEOUT 60)
+    endforeach()
 endfunction()

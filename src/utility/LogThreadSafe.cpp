@@ -1,7 +1,7 @@
 #include "utility/LogThreadSafe.hpp"
 
 #include <functional>
-#include <memory>
+#include <locale>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -10,19 +10,21 @@ namespace korvane::utility {
 
 namespace {
 
-std::recursive_mutex& logLock() {
-    static std::recursive_mutex lock;
-    return lock;
-}
+/// The process-wide values beside the log: its lock and the configuration `setLog` leaves for
+/// the first use.
+struct LogState {
+    std::recursive_mutex lock;
+    std::string configuredFileName;
+    bool configuredIsOn = false;
+    LogThreadSafe* log = nullptr;
+};
 
-std::string& configuredFileName() {
-    static std::string name;
-    return name;
-}
-
-bool& configuredIsOn() {
-    static bool isOn = false;
-    return isOn;
+LogState& logState() {
+    // Never destroyed: threads and destructors of other static objects may still log while
+    // the program ends, after function-local statics would be gone. Every entry is flushed
+    // when written, so nothing is lost by leaving the file to the system to close.
+    static LogState* const state = new LogState;
+    return *state;
 }
 
 const void* currentThreadIdentifier() {
@@ -39,29 +41,33 @@ LogThreadSafe::LogThreadSafe(const std::string& fileName, bool isOn)
 }
 
 LogThreadSafe& LogThreadSafe::instance() {
-    // Callers hold the log lock; the lock outlives the log because it was made first.
-    static LogThreadSafe log(configuredFileName(), configuredIsOn());
-    return log;
+    // Callers hold the log lock.
+    LogState& state = logState();
+    if (state.log == nullptr) {
+        state.log = new LogThreadSafe(state.configuredFileName, state.configuredIsOn);
+    }
+    return *state.log;
 }
 
 void LogThreadSafe::setLog(const char* fileName, bool isOn) {
-    std::lock_guard lock(logLock());
+    LogState& state = logState();
+    std::lock_guard lock(state.lock);
     if (fileName != nullptr) {
-        configuredFileName() = fileName;
-        if (configuredFileName().empty()) {
-            configuredFileName() = defaultFileName;
+        state.configuredFileName = fileName;
+        if (state.configuredFileName.empty()) {
+            state.configuredFileName = defaultFileName;
         }
     }
-    configuredIsOn() = isOn;
+    state.configuredIsOn = isOn;
 }
 
 bool LogThreadSafe::isLogging() {
-    std::lock_guard lock(logLock());
+    std::lock_guard lock(logState().lock);
     return instance().isOn_;
 }
 
 void LogThreadSafe::log(const std::string& text) {
-    std::lock_guard lock(logLock());
+    std::lock_guard lock(logState().lock);
     instance().write(text);
 }
 
@@ -70,6 +76,7 @@ void LogThreadSafe::write(const std::string& text) {
         return;
     }
     std::ostringstream entry;
+    entry.imbue(std::locale::classic());
     entry << '\n' << '~' << currentThreadIdentifier() << "~  " << text;
     file_ << entry.str();
     file_.flush();

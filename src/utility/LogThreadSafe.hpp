@@ -8,7 +8,8 @@ namespace korvane::utility {
 /// The one process-wide log file, shared by all threads. Configured with `setLog` before its
 /// first use; created on first use; every operation runs under the log lock, so entries from
 /// different threads never interleave. Each entry is a line feed, "~", the calling thread's
-/// identifier as a pointer value, "~  " and the text, flushed at once.
+/// identifier as a pointer value, "~  " and the text, flushed at once. The log is never
+/// destroyed, so that it can still be written while the program ends.
 class LogThreadSafe {
 public:
     static constexpr const char* defaultFileName = "LogThreadSafe.Log";

@@ -1,9 +1,8 @@
 #include "utility/SerializerIn.hpp"
 
-#include <utility>
-
 #include "utility/Exception.hpp"
-#include "utility/SerializerItems.hpp"
+
+#include <utility>
 
 namespace korvane::utility {
 
@@ -13,28 +12,28 @@ constexpr std::ios::iostate allFailures = std::ios::badbit | std::ios::eofbit | 
 
 }  // namespace
 
-void throwStreamFailure(const std::ios& stream, const char* className) {
-    const std::ios::iostate state = stream.rdstate();
-    const char* text = (state & std::ios::badbit)    ? "iostream object has badbit set"
-                       : (state & std::ios::failbit) ? "iostream object has failbit set"
-                                                     : "iostream object has eofbit set";
-    throw Exception(std::string("serialization stream failure - ") + text, className, nullptr);
-}
-
 SerializerIn::SerializerIn(std::istream& stream, std::string fileName)
-    : stream_(stream), fileName_(std::move(fileName)), previousExceptions_(stream.exceptions()) {
+    : stream_(stream),
+      fileName_(std::move(fileName)),
+      previousExceptions_(stream.exceptions()),
+      previousLocale_(stream.getloc()),
+      previousFlags_(stream.flags()) {
     if (!stream_.good()) {
         throw Exception("serialization stream failure", "korvane::utility::SerializerIn",
                         "constructor");
     }
     scratch_.reserve(128);
+    stream_.imbue(std::locale::classic());
+    stream_.flags(std::ios::dec | std::ios::skipws);
     stream_.exceptions(allFailures);
 }
 
 SerializerIn::~SerializerIn() {
+    stream_.imbue(previousLocale_);
+    stream_.flags(previousFlags_);
     try {
         stream_.exceptions(previousExceptions_);
-    } catch (const std::ios_base::failure&) {
+    } catch (...) {
         // See SerializerOut: the mask is restored, and a destructor must not throw.
     }
 }
@@ -105,12 +104,18 @@ SerializerIn& SerializerIn::operator>>(char& value) {
 }
 
 SerializerIn& SerializerIn::operator>>(char* buffer) {
-    // The caller's buffer holds non-zero characters up to its capacity: they bound the read.
+    // The caller's buffer holds non-zero characters up to its capacity: they bound the copy.
+    // The stored text is consumed through its zero even when it is longer, so that the next
+    // value starts where it was written.
     char* end = buffer;
-    for (char character = 0; *end != '\0' && stream_.get(character) && character != '\0';) {
-        *end++ = character;
+    for (char character = 0; stream_.get(character) && character != '\0';) {
+        if (end != nullptr && *end != '\0') {
+            *end++ = character;
+        }
     }
-    *end = '\0';
+    if (end != nullptr) {
+        *end = '\0';
+    }
     return *this;
 }
 
@@ -126,7 +131,9 @@ void SerializerIn::readHeader(const char*) {}
 
 void SerializerIn::readFooter(const char*) {}
 
-bool SerializerIn::readTagOpen(const char*) { return true; }
+bool SerializerIn::readTagOpen(const char*) {
+    return true;
+}
 
 void SerializerIn::readTagClose(const char*) {}
 

@@ -2,14 +2,18 @@
 
 #include <ios>
 #include <istream>
+#include <locale>
 #include <string>
 
 namespace korvane::utility {
 
 /// Reads an object as a sequence of named, typed items from a byte stream, in the exact order
 /// its class writes them. The concrete forms (XML, byte) replace the operations; this base reads
-/// values with the stream's own text extraction. While the serializer exists, the stream throws
-/// on any failure state; the destructor restores the stream's earlier exception mask.
+/// values with the stream's own text extraction.
+/// While the serializer exists, the stream throws on any failure state and parses numbers in the
+/// classic "C" locale with the default flags (white space skipped), whatever the process locale;
+/// the destructor restores the stream's earlier exception mask, locale and format. One
+/// serializer per stream, used by one thread.
 class SerializerIn {
 public:
     /// Throws `Exception` "serialization stream failure" (method "constructor") when the stream
@@ -33,7 +37,8 @@ public:
     virtual SerializerIn& operator>>(double& value);
     virtual SerializerIn& operator>>(char& value);
     /// Reads a C string into a caller's buffer, which the caller has filled with non-zero
-    /// characters up to its capacity and ended with a zero: the read stops at that zero.
+    /// characters up to its capacity and ended with a zero: the copy stops at that zero, the
+    /// rest of the stored text is skipped, and the result is zero-terminated.
     virtual SerializerIn& operator>>(char* buffer);
     virtual SerializerIn& operator>>(std::string& value);
     virtual void readHeader(const char* className);
@@ -61,6 +66,8 @@ protected:
 
 private:
     std::ios::iostate previousExceptions_;
+    std::locale previousLocale_;
+    std::ios::fmtflags previousFlags_;
 };
 
 }  // namespace korvane::utility

@@ -1,19 +1,21 @@
 #pragma once
 
+#include "utility/Exception.hpp"
+#include "utility/SerializerIn.hpp"
+#include "utility/SerializerOut.hpp"
+
 #include <concepts>
+#include <exception>
 #include <ios>
 #include <istream>
 #include <ostream>
 #include <string>
 #include <type_traits>
 
-#include "utility/SerializerIn.hpp"
-#include "utility/SerializerOut.hpp"
-
 namespace korvane::utility {
 
-/// The item functions every persistent class writes and reads itself with: an item is a name, a
-/// type name and either a basic value or a nested object's own items.
+// The item functions every persistent class writes and reads itself with: an item is a name, a
+// type name and either a basic value or a nested object's own items.
 
 /// The type name of a basic item value.
 template <typename T>
@@ -59,17 +61,19 @@ inline constexpr const char* sequenceCountName = "elementCount";
 inline constexpr const char* sequenceElementName = "element";
 
 template <typename T>
-concept BasicItem = requires { ItemTypeName<T>::value; };
+concept BasicItem = requires {
+    ItemTypeName<T>::value;
+};
 
 /// A persistent class: its class name doubles as its item type name.
 template <typename T>
-concept SerializableObject =
-    requires(const T& constant, T& mutableObject, SerializerOut& out, SerializerIn& in) {
-        { constant.getClassName() } -> std::convertible_to<const char*>;
-        { constant.getClassDescription() } -> std::convertible_to<const char*>;
-        constant.write(out);
-        mutableObject.read(in);
-    };
+concept SerializableObject = requires(const T& constant, T& mutableObject, SerializerOut& out,
+                                      SerializerIn& in) {
+    { constant.getClassName() } -> std::convertible_to<const char*>;
+    { constant.getClassDescription() } -> std::convertible_to<const char*>;
+    constant.write(out);
+    mutableObject.read(in);
+};
 
 template <BasicItem T>
 void writeItem(SerializerOut& out, const char* name, const T& value,
@@ -77,6 +81,14 @@ void writeItem(SerializerOut& out, const char* name, const T& value,
     out.writeItemOpen(name, ItemTypeName<T>::value, description);
     out << value;
     out.writeItemClose(name, ItemTypeName<T>::value, description);
+}
+
+/// A C string item ("characters"); also takes string literals and character arrays.
+inline void writeItem(SerializerOut& out, const char* name, const char* value,
+                      const char* description = nullptr) {
+    out.writeItemOpen(name, ItemTypeName<const char*>::value, description);
+    out << value;
+    out.writeItemClose(name, ItemTypeName<const char*>::value, description);
 }
 
 template <SerializableObject T>
@@ -91,8 +103,9 @@ void writeItem(SerializerOut& out, const char* name, const T& object,
 /// Reads the named item; an item that is present but empty leaves the value as it was and
 /// returns false.
 template <typename T>
-    requires BasicItem<T> || SerializableObject<T>
-bool readItem(SerializerIn& in, const char* name, T& value) {
+
+requires(BasicItem<T> && !std::is_pointer_v<T>) ||
+    SerializableObject<T> bool readItem(SerializerIn& in, const char* name, T& value) {
     const bool hasValue = in.readTagOpen(name);
     if (hasValue) {
         if constexpr (SerializableObject<T>) {
@@ -105,6 +118,31 @@ bool readItem(SerializerIn& in, const char* name, T& value) {
     return hasValue;
 }
 
+/// Reads a C string item ("characters") into a caller's buffer, which the caller has filled
+/// with non-zero characters up to its capacity and ended with a zero (see SerializerIn).
+inline bool readItem(SerializerIn& in, const char* name, char* buffer) {
+    const bool hasValue = in.readTagOpen(name);
+    if (hasValue) {
+        in >> buffer;
+        in.readTagClose(name);
+    }
+    return hasValue;
+}
+
+/// The type name a sequence element is written with: a persistent object's class name (also
+/// through a pointer or smart pointer), or a basic value's type name.
+template <typename Element>
+const char* sequenceElementTypeName(const Element& element) {
+    if constexpr (requires { element.getClassName(); }) {
+        return element.getClassName();
+    } else if constexpr (requires { element->getClassName(); }) {
+        return element->getClassName();
+    } else {
+        static_assert(BasicItem<Element>, "sequence elements are objects or basic values");
+        return ItemTypeName<Element>::value;
+    }
+}
+
 /// Writes a sequence item: the element count (untagged forms only), then one "element" item
 /// per element, each written by writeElement(out, element).
 template <typename Container, typename WriteElement>
@@ -115,16 +153,19 @@ void writeSequence(SerializerOut& out, const char* name, const Container& elemen
         writeItem(out, sequenceCountName, static_cast<int>(elements.size()));
     }
     for (const auto& element : elements) {
-        out.writeItemOpen(sequenceElementName, element.getClassName(), nullptr);
+        const char* typeName = sequenceElementTypeName(element);
+        out.writeItemOpen(sequenceElementName, typeName, nullptr);
         writeElement(out, element);
-        out.writeItemClose(sequenceElementName, element.getClassName(), nullptr);
+        out.writeItemClose(sequenceElementName, typeName, nullptr);
     }
     out.writeItemClose(name, sequenceTypeName, description);
 }
 
 /// Reads a sequence item. Tagged forms read elements until the sequence's closing tag; other
-/// forms read the element count first, then exactly that many elements. readElement(in,
-/// hasItems) is called once per element; hasItems is false for an empty element.
+/// forms read the element count first, then exactly that many elements (none for a negative
+/// count). readElement(in, hasItems) is called once per element; hasItems is false for an
+/// element that is present but empty. Returns false, reading nothing more, for an empty
+/// sequence item.
 template <typename ReadElement>
 bool readSequence(SerializerIn& in, const char* name, ReadElement readElement) {
     if (!in.readTagOpen(name)) {
@@ -133,8 +174,7 @@ bool readSequence(SerializerIn& in, const char* name, ReadElement readElement) {
     if (in.isTagged()) {
         for (;;) {
             bool isSequenceEnded = false;
-            const bool hasItems =
-                in.readTagOpenElement(name, sequenceElementName, isSequenceEnded);
+            const bool hasItems = in.readTagOpenElement(name, sequenceElementName, isSequenceEnded);
             if (isSequenceEnded) {
                 return true;
             }
@@ -157,12 +197,14 @@ bool readSequence(SerializerIn& in, const char* name, ReadElement readElement) {
     return true;
 }
 
-/// Turns a stream failure into `Exception` "serialization stream failure - " and the failure's
-/// text, with the given class and no method.
+/// Turns a stream failure into `Exception` "serialization stream failure - " and a text for
+/// the stream's state (badbit before failbit before eofbit), with the given class and no
+/// method.
 [[noreturn]] void throwStreamFailure(const std::ios& stream, const char* className);
 
 /// Writes a whole object in the form Form: header, the object as one item named after its
-/// class, footer.
+/// class, footer; then flushes, so that a write the stream's buffer held back and that fails
+/// is reported too.
 template <typename Form, SerializableObject T>
 void writeObject(std::ostream& stream, const T& object) {
     Form out(stream);
@@ -170,8 +212,17 @@ void writeObject(std::ostream& stream, const T& object) {
         out.writeHeader(object.getClassName(), object.getClassDescription());
         writeItem(out, object.getClassName(), object, object.getClassDescription());
         out.writeFooter(object.getClassName(), object.getClassDescription());
+        stream.flush();
+    } catch (const Exception&) {
+        throw;
     } catch (const std::ios_base::failure&) {
         throwStreamFailure(stream, "korvane::utility::SerializerOut");
+    } catch (const std::exception&) {
+        // A stream buffer that throws makes the stream bad and rethrows its own exception.
+        if (stream.bad()) {
+            throwStreamFailure(stream, "korvane::utility::SerializerOut");
+        }
+        throw;
     }
 }
 
@@ -184,8 +235,15 @@ void readObject(std::istream& stream, const std::string& fileName, T& object) {
         if (readItem(in, object.getClassName(), object)) {
             in.readFooter(object.getClassName());
         }
+    } catch (const Exception&) {
+        throw;
     } catch (const std::ios_base::failure&) {
         throwStreamFailure(stream, "korvane::utility::SerializerIn");
+    } catch (const std::exception&) {
+        if (stream.bad()) {
+            throwStreamFailure(stream, "korvane::utility::SerializerIn");
+        }
+        throw;
     }
 }
 

@@ -11,20 +11,34 @@ constexpr std::ios::iostate allFailures = std::ios::badbit | std::ios::eofbit | 
 }  // namespace
 
 SerializerOut::SerializerOut(std::ostream& stream)
-    : stream_(stream), previousExceptions_(stream.exceptions()) {
+    : stream_(stream),
+      previousExceptions_(stream.exceptions()),
+      previousLocale_(stream.getloc()),
+      previousFlags_(stream.flags()),
+      previousPrecision_(stream.precision()),
+      previousFill_(stream.fill()) {
     if (!stream_.good()) {
         throw Exception("serialization stream failure", "korvane::utility::SerializerOut",
                         "constructor");
     }
     scratch_.reserve(128);
+    stream_.imbue(std::locale::classic());
+    stream_.flags(std::ios::dec | std::ios::skipws);
+    stream_.precision(6);
+    stream_.fill(' ');
+    stream_.width(0);
     stream_.exceptions(allFailures);
 }
 
 SerializerOut::~SerializerOut() {
+    stream_.imbue(previousLocale_);
+    stream_.flags(previousFlags_);
+    stream_.precision(previousPrecision_);
+    stream_.fill(previousFill_);
     try {
         stream_.exceptions(previousExceptions_);
-    } catch (const std::ios_base::failure&) {
-        // The earlier mask asked for an exception on the state the stream is in now; the
+    } catch (...) {
+        // The earlier mask asks for an exception on the state the stream is in now; the
         // mask is restored all the same, and a destructor must not throw.
     }
 }

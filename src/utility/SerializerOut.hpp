@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ios>
+#include <locale>
 #include <ostream>
 #include <string>
 
@@ -8,8 +9,11 @@ namespace korvane::utility {
 
 /// Writes an object as a sequence of named, typed items over a byte stream. The concrete forms
 /// (XML, byte, text) replace the operations; this base writes values with the stream's own
-/// text insertion and strings followed by a zero byte. While the serializer exists, the stream
-/// throws on any failure state; the destructor restores the stream's earlier exception mask.
+/// text insertion and strings followed by a zero byte.
+/// While the serializer exists, the stream throws on any failure state and formats numbers in
+/// the classic "C" locale with the default flags, so files never depend on the process locale
+/// or on formatting a caller left on the stream; the destructor restores the stream's earlier
+/// exception mask, locale and format. One serializer per stream, used by one thread.
 class SerializerOut {
 public:
     /// Throws `Exception` "serialization stream failure" (method "constructor") when the stream
@@ -50,6 +54,10 @@ protected:
 
 private:
     std::ios::iostate previousExceptions_;
+    std::locale previousLocale_;
+    std::ios::fmtflags previousFlags_;
+    std::streamsize previousPrecision_;
+    char previousFill_;
 };
 
 }  // namespace korvane::utility

@@ -1,15 +1,17 @@
 #pragma once
 
-#include <memory>
-
 #include "utility/Runnable.hpp"
 #include "utility/ThreadLock.hpp"
+
+#include <memory>
 
 namespace korvane::utility {
 
 /// Runs one `Runnable` on one operating-system thread. Constructing it starts nothing.
 /// `start`, `waitForEnd`, `stopForcibly`, `isRunning`, `suspend` and `resume` are called from
-/// other threads than the one it runs, one caller at a time.
+/// other threads than the one it runs, one caller at a time. Suspension and forced stop are
+/// cooperative: they act through the runnable's stop request and `SuspensionGate`, so the work
+/// stops only where it passes its gate or checks its stop request, and never holding a lock.
 class Thread {
 public:
     /// Throws `Exception` "null runnable given" when runnable is null.

@@ -9,8 +9,7 @@ public:
     ThreadLock(const ThreadLock&) = delete;
     ThreadLock& operator=(const ThreadLock&) = delete;
 
-    // Virtual, unlike the lock's written interface, so that owners may release any lock through
-    // this type.
+    // Virtual, so that an owner may release a lock through this type whatever it made.
     virtual ~ThreadLock() = default;
     virtual void lock() = 0;
     virtual void unlock() = 0;

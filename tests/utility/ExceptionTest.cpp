@@ -36,7 +36,8 @@ TEST(Exception, CopyAndAssignKeepMessageAndLocation) {
     EXPECT_STREQ(original.what(), copy.what());
     Exception assigned;
     assigned = original;
-    assigned = assigned;
+    const Exception& itself = assigned;  // through a reference, as self-assignment happens
+    assigned = itself;
     EXPECT_STREQ("first\n\t[ one.two ]", assigned.what());
 }
 

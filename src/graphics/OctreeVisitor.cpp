@@ -1,0 +1,7 @@
+#include "graphics/OctreeVisitor.hpp"
+
+namespace korvane::graphics {
+
+OctreeVisitor::~OctreeVisitor() = default;
+
+}  // namespace korvane::graphics

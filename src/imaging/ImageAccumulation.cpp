@@ -1,0 +1,245 @@
+#include "imaging/ImageAccumulation.hpp"
+
+#include "imaging/ByteStreamCapacity.hpp"
+#include "utility/Array.hpp"
+#include "utility/Exception.hpp"
+#include "utility/Float01.hpp"
+#include "utility/SerializerItems.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace lumicorder2::imaging {
+
+namespace {
+
+using korvane::graphics::CieXyz;
+using korvane::utility::Exception;
+using korvane::utility::readItem;
+using korvane::utility::writeItem;
+
+constexpr std::int32_t int32Maximum = std::numeric_limits<std::int32_t>::max();
+
+// The float nearest 0.003921568, two float steps below the float nearest 1/255, so that a full
+// alpha of 255 read back as 255 * this stays below 1 and keeps its byte at 255.
+constexpr float byteToUnit = 0.003921568f;
+
+// Two floats of statistics per pixel, then two counts and the ratio, in the byte form.
+constexpr std::int64_t bytesPerStats = 8;
+constexpr std::int64_t bytesAfterStats = 12;
+
+bool isSizeWithinRange(int width, int height) {
+    return width >= 0 && height >= 0 && (height == 0 || width <= int32Maximum / height);
+}
+
+float square(float value) noexcept {
+    return value * value;
+}
+
+// A negative count read from a file becomes 0.
+std::int32_t nonNegative(std::int32_t value) noexcept {
+    return value > 0 ? value : 0;
+}
+
+}  // namespace
+
+void ImageAccumulation::setImage(ImageCieXyz* image) {
+    if (image == nullptr) {
+        throw Exception("null pointer to image given", className, "setImage");
+    }
+    image_ = image;
+    stats_.setSize(image->getWidth(), image->getHeight());
+    samplesCount_ = 0;
+    const std::int64_t count = stats_.getLength();
+    try {
+        needsSample_.assign(static_cast<std::size_t>((count + 63) / 64), 0u);
+    } catch (const std::bad_alloc&) {
+        throw korvane::utility::Array<std::uint64_t>::memoryMessage;
+    }
+    flagCount_ = count;
+    mark();
+}
+
+bool ImageAccumulation::shouldSample(int x, int y) const {
+    check("shouldSample");
+    const std::size_t index = pixelIndex(x, y);
+    return ((needsSample_[index >> 6] >> (index & 63u)) & 1u) != 0;
+}
+
+void ImageAccumulation::addSample(int x, int y, float coverage, const CieXyz& xyz,
+                                  float /*positionX*/, float /*positionY*/) {
+    check("addSample");
+    const std::size_t index = pixelIndex(x, y);
+    CieXyz& pixel = image_->getMemory()[index];
+    signed char& alpha = image_->getAlphaMemory()[index];
+    PixelStats& stats = stats_.getMemory()[index];
+
+    const float count = stats.count;
+    const float weightNew = 1.0f / (count + 1.0f);
+    const float weightOld = weightNew * count;
+
+    // The first sample has no mean to differ from.
+    const float difference = count > 0.0f ? xyz.getY() - pixel.getY() : 0.0f;
+    stats.variance = std::max(stats.variance, square(difference));
+
+    pixel = pixel * weightOld + xyz * weightNew;
+
+    const float alphaOld = static_cast<float>(static_cast<unsigned char>(alpha));
+    const float alphaNew = (alphaOld * byteToUnit) * weightOld +
+                           korvane::utility::Float01::clamp(coverage) * weightNew;
+    // Scaled by 256 rather than 255 and cut, so that every byte value covers an equal share
+    // of [0, 1); a full coverage of 1 - 2^-23 lands on 255.
+    const int byte = std::min(255, static_cast<int>(alphaNew * 256.0f));
+    alpha = static_cast<signed char>(static_cast<unsigned char>(byte));
+
+    stats.count = count + 1.0f;
+    if (samplesCount_ < int32Maximum) {
+        ++samplesCount_;
+    }
+}
+
+void ImageAccumulation::analyse() {
+    check("analyse");
+    spread();
+    mark();
+}
+
+float ImageAccumulation::getMaxDeviation() const {
+    float largest = 0.0f;
+    const PixelStats* stats = stats_.getMemory();
+    const int length = stats_.getLength();
+    for (int i = 0; i < length; ++i) {
+        if (stats[i].variance > largest) {
+            largest = stats[i].variance;
+        }
+    }
+    return std::sqrt(largest);
+}
+
+void ImageAccumulation::write(korvane::utility::SerializerOut& out) const {
+    writeItem(out, "width", stats_.getWidth());
+    writeItem(out, "height", stats_.getHeight());
+    const PixelStats* stats = stats_.getMemory();
+    const int length = stats_.getLength();
+    for (int i = 0; i < length; ++i) {
+        writeItem(out, "stats", stats[i]);
+    }
+    writeItem(out, "samplesCount", samplesCount_);
+    writeItem(out, "samplesRequiredCount", samplesRequiredCount_);
+    writeItem(out, "completedRatio", completedRatio_);
+}
+
+void ImageAccumulation::read(korvane::utility::SerializerIn& in) {
+    int width = stats_.getWidth();
+    int height = stats_.getHeight();
+    readItem(in, "width", width);
+    readItem(in, "height", height);
+    if (isSizeWithinRange(width, height)) {
+        ByteStreamCapacity::require(
+            in, bytesPerStats * std::int64_t{width} * std::int64_t{height} + bytesAfterStats);
+    }
+    stats_.setSize(width, height);
+    PixelStats* stats = stats_.getMemory();
+    const int length = stats_.getLength();
+    for (int i = 0; i < length; ++i) {
+        readItem(in, "stats", stats[i]);
+    }
+    readItem(in, "samplesCount", samplesCount_);
+    readItem(in, "samplesRequiredCount", samplesRequiredCount_);
+    readItem(in, "completedRatio", completedRatio_);
+    samplesCount_ = nonNegative(samplesCount_);
+    samplesRequiredCount_ = nonNegative(samplesRequiredCount_);
+    completedRatio_ = korvane::utility::Float01c::clamp(completedRatio_);
+}
+
+void ImageAccumulation::check(const char* methodName) const {
+    if (image_ == nullptr) {
+        throw Exception("pointer to image isnt set", className, methodName);
+    }
+    if (stats_.getWidth() != image_->getWidth() || stats_.getHeight() != image_->getHeight() ||
+        std::int64_t{stats_.getLength()} != flagCount_) {
+        throw Exception("image size doesnt match pixel stats", className, methodName);
+    }
+}
+
+std::size_t ImageAccumulation::pixelIndex(int x, int y) const {
+    const std::int64_t index = std::int64_t{x} + std::int64_t{y} * stats_.getWidth();
+    if (index >= 0 && index < flagCount_) {
+        return static_cast<std::size_t>(index);
+    }
+    // Out of the image: wrapped as the sheets wrap, so that no access leaves the storage.
+    if (flagCount_ == 0) {
+        throw korvane::utility::Array<PixelStats>::emptyMessage;
+    }
+    const std::uint64_t magnitude =
+        index < 0 ? 0u - static_cast<std::uint64_t>(index) : static_cast<std::uint64_t>(index);
+    return static_cast<std::size_t>(magnitude % static_cast<std::uint64_t>(flagCount_));
+}
+
+void ImageAccumulation::spread() {
+    const int width = stats_.getWidth();
+    const int height = stats_.getHeight();
+    const std::size_t rowStep = static_cast<std::size_t>(width);
+    PixelStats* stats = stats_.getMemory();
+    const CieXyz* pixels = image_->getMemory();
+    for (int y = 0; y < height; ++y) {
+        const bool hasRowBelow = y + 1 < height;
+        float differenceLeft = 0.0f;
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i =
+                static_cast<std::size_t>(y) * rowStep + static_cast<std::size_t>(x);
+            const float luminance = pixels[i].getY();
+            float variance = std::max(stats[i].variance, differenceLeft);
+            if (hasRowBelow) {
+                const float differenceDown = square(pixels[i + rowStep].getY() - luminance);
+                variance = std::max(variance, differenceDown);
+                stats[i + rowStep].variance = std::max(stats[i + rowStep].variance, differenceDown);
+            }
+            if (x + 1 < width) {
+                const float differenceRight = square(pixels[i + 1].getY() - luminance);
+                variance = std::max(variance, differenceRight);
+                differenceLeft = differenceRight;
+            }
+            stats[i].variance = variance;
+        }
+    }
+}
+
+void ImageAccumulation::mark() {
+    needsMore_ = false;
+    std::fill(needsSample_.begin(), needsSample_.end(), 0u);
+    // Totals in double: the required count can pass the int range on a large image (it is
+    // held at the largest int), and a float sum of ratios stops growing at 2^24 pixels.
+    double requiredTotal = 0.0;
+    double ratioSum = 0.0;
+    const PixelStats* stats = stats_.getMemory();
+    const CieXyz* pixels = image_->getMemory();
+    for (std::int64_t i = flagCount_ - 1; i >= 0; --i) {
+        const float luminance = pixels[i].getY();
+        const float deviation = std::sqrt(stats[i].variance);
+        float required = minimumSamples;
+        if (luminance + deviation > 0.0f) {
+            const float relative =
+                (1.0f - luminance / (luminance + deviation)) / relativeDeviationDivisor;
+            if (relative > minimumSamples) {
+                required = relative;
+            }
+        }
+        const bool needs = stats[i].count < required;
+        if (needs) {
+            needsSample_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
+        }
+        needsMore_ = needsMore_ || needs;
+        requiredTotal += static_cast<double>(std::ceil(required));
+        ratioSum += static_cast<double>(std::min(stats[i].count / required, 1.0f));
+    }
+    samplesRequiredCount_ = requiredTotal < static_cast<double>(int32Maximum)
+                                ? static_cast<std::int32_t>(requiredTotal)
+                                : int32Maximum;
+    completedRatio_ =
+        flagCount_ > 0 ? static_cast<float>(ratioSum / static_cast<double>(flagCount_)) : 0.0f;
+}
+
+}  // namespace lumicorder2::imaging

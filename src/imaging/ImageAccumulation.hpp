@@ -1,0 +1,118 @@
+#pragma once
+
+#include "graphics/CieXyz.hpp"
+#include "imaging/ImageCieXyz.hpp"
+#include "imaging/PixelStats.hpp"
+#include "utility/SerializerIn.hpp"
+#include "utility/SerializerOut.hpp"
+#include "utility/Sheet.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace lumicorder2::imaging {
+
+/// Turns eye-path samples into the rendered image and decides, pixel by pixel, when a pixel
+/// has had enough. The image (not owned) holds each pixel's running mean colour and its
+/// coverage; beside it the accumulation keeps a `PixelStats` per pixel and one needs-sample
+/// flag per pixel. Per frame, the tracer asks `shouldSample` and calls `addSample` for the
+/// pixels that say yes; at the end of the frame `analyse` spreads the luminance differences to
+/// the neighbours and re-marks the pixels that still need samples. A pixel needs at least
+/// `minimumSamples`; a pixel whose mean luminance is relatively uncertain (a large deviation
+/// against its mean) may require more. Used by the render thread only; nothing is locked.
+/// Copies share the image reference.
+class ImageAccumulation {
+public:
+    static constexpr const char* className = "lumicorder2::imaging::ImageAccumulation";
+    static constexpr const char* classDescription =
+        "per pixel sample statistics and progress of an image being rendered";
+
+    /// Samples every pixel gets before its deviation may call for more.
+    static constexpr float minimumSamples = 200.0f;
+    /// Relative deviation (1 - Y / (Y + deviation)) per sample beyond the minimum; bits
+    /// 0x3C1FBE77.
+    static constexpr float relativeDeviationDivisor = 0.00975f;
+
+    ImageAccumulation() noexcept = default;
+
+    /// Attaches the image (not owned; it must outlive its use here), sizes the statistics to
+    /// it (kept only when the pixel count is unchanged), sets the samples count to 0 and marks
+    /// the pixels that need samples. Throws `Exception` "null pointer to image given" for a
+    /// null image.
+    void setImage(ImageCieXyz* image);
+
+    /// Whether pixel (x, y) still needs samples. Throws the unset-image and size-mismatch
+    /// exceptions; allocates nothing.
+    bool shouldSample(int x, int y) const;
+
+    /// Adds one sample of colour `xyz` to pixel (x, y): running mean colour, running mean
+    /// coverage in the alpha byte (coverage is clamped to [0, 1 - 2^-23]), and the pixel's
+    /// largest squared luminance difference to its mean. The position within the pixel is not
+    /// used. Throws as shouldSample; allocates nothing.
+    void addSample(int x, int y, float coverage, const korvane::graphics::CieXyz& xyz,
+                   float positionX, float positionY);
+
+    /// End of frame: spreads luminance differences between neighbours, then re-marks the
+    /// pixels that need samples and recomputes the required count and the completed ratio.
+    void analyse();
+
+    int getWidth() const { return stats_.getWidth(); }
+
+    int getHeight() const { return stats_.getHeight(); }
+
+    int getPixelCount() const { return stats_.getWidth() * stats_.getHeight(); }
+
+    /// Samples added since the image was set (held at 2147483647 rather than wrapping).
+    int getSamplesCount() const noexcept { return samplesCount_; }
+
+    /// Sum over the pixels of the samples each requires (held at 2147483647).
+    int getSamplesRequiredCount() const noexcept { return samplesRequiredCount_; }
+
+    /// Average over the pixels of min(count / required, 1), in [0, 1].
+    float getCompletedRatio() const noexcept { return completedRatio_; }
+
+    /// Whether no pixel needs samples any more.
+    bool isComplete() const noexcept { return !needsMore_; }
+
+    /// The square root of the largest `variance` over all pixels; 0 without pixels.
+    float getMaxDeviation() const;
+
+    /// The statistics of pixel (x, y), wrapped into the pixels like `Sheet<>::get`.
+    const PixelStats& getStats(int x, int y) const { return stats_.get(x, y); }
+
+    const char* getClassName() const noexcept { return className; }
+
+    const char* getClassDescription() const noexcept { return classDescription; }
+
+    /// Items "width", "height", "stats" once per pixel (row-major), "samplesCount",
+    /// "samplesRequiredCount", "completedRatio". The image, the flags and whether more samples
+    /// are needed are not written: setImage rebuilds them.
+    void write(korvane::utility::SerializerOut& out) const;
+    /// Reads the items of write and clamps them: negative figures become 0, the completed
+    /// ratio is kept in [0, 1]. In the byte form, a size larger than what is left of the stream
+    /// fails as a short file does, before any memory is taken for it.
+    void read(korvane::utility::SerializerIn& in);
+
+private:
+    /// Throws unless an image is set and its size matches the statistics and the flags.
+    void check(const char* methodName) const;
+    /// Index of pixel (x, y), wrapped into the pixels like `Sheet<>::get`.
+    std::size_t pixelIndex(int x, int y) const;
+    /// Spreads luminance differences between four-neighbours into `variance`.
+    void spread();
+    /// Sets the flags, needsMore, samplesRequiredCount and completedRatio from the statistics.
+    void mark();
+
+    ImageCieXyz* image_ = nullptr;
+    korvane::utility::Sheet<PixelStats> stats_;
+    // The needs-sample flags as a packed bit set: bit (i mod 64) of word i / 64 is pixel i
+    // (x + y * width). flagCount_ is the number of flags, which must equal the pixel count.
+    std::vector<std::uint64_t> needsSample_;
+    std::int64_t flagCount_ = 0;
+    bool needsMore_ = false;
+    std::int32_t samplesCount_ = 0;
+    std::int32_t samplesRequiredCount_ = 0;
+    float completedRatio_ = 0.0f;
+};
+
+}  // namespace lumicorder2::imaging

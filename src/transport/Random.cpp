@@ -1,0 +1,7 @@
+#include "transport/Random.hpp"
+
+namespace lumicorder2::transport {
+
+Random::~Random() = default;
+
+}  // namespace lumicorder2::transport

@@ -1,0 +1,7 @@
+#include "transport/Sequence.hpp"
+
+namespace lumicorder2::transport {
+
+Sequence::~Sequence() = default;
+
+}  // namespace lumicorder2::transport

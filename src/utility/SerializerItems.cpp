@@ -1,0 +1,13 @@
+#include "utility/SerializerItems.hpp"
+
+namespace korvane::utility {
+
+void throwStreamFailure(const std::ios& stream, const char* className) {
+    const std::ios::iostate state = stream.rdstate();
+    const char* text = (state & std::ios::badbit)    ? "iostream object has badbit set"
+                       : (state & std::ios::failbit) ? "iostream object has failbit set"
+                                                     : "iostream object has eofbit set";
+    throw Exception(std::string("serialization stream failure - ") + text, className, nullptr);
+}
+
+}  // namespace korvane::utility
