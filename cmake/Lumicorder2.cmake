@@ -45,23 +45,26 @@ function(lumicorder2_add_tests folder)
     endif()
     target_compile_definitions(${target} PRIVATE
         LUMICORDER2_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data")
-    # Three disjoint discoveries, so that statistical and slow tests carry their extra label.
-    foreach(kind plain statistical slow)
-        if(kind STREQUAL "plain")
-            set(filter "-*Statistical*:*Slow*")
-            set(labels ${folder})
-        elseif(kind STREQUAL "statistical")
+    set(properties LABELS ${folder})
+    if(ARG_ENVIRONMENT)
+        list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${target}
+        TEST_FILTER "-*Statistical*:*Slow*"
+        DISCOVERY_MODE PRE_TEST
+        PROPERTIES ${properties}
+        DISCOVERY_TIMEOUT 60)
+    # Statistical and slow tests run as one CTest test each, so that they carry their extra label.
+    foreach(kind statistical slow)
+        if(kind STREQUAL "statistical")
             set(filter "*Statistical*-*Slow*")
-            set(labels ${folder} statistical)
         else()
             set(filter "*Slow*")
-            set(labels ${folder} slow)
         endif()
-        gtest_discover_tests(${target}
-            TEST_FILTER "${filter}"
-            TEST_LIST ${target}_${kind}
-            DISCOVERY_MODE PRE_TEST
-            PROPERTIES LABELS "${labels}" ENVIRONMENT "${ARG_ENVIRONMENT}"
-            DISCOVERY_TIMEOUT 60)
+        add_test(NAME ${folder}_${kind} COMMAND ${target} --gtest_filter=${filter})
+        set_tests_properties(${folder}_${kind} PROPERTIES LABELS "${folder};${kind}")
+        if(ARG_ENVIRONMENT)
+            set_tests_properties(${folder}_${kind} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+        endif()
     endforeach()
 endfunction()

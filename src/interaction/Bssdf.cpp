@@ -1,0 +1,121 @@
+#include "interaction/Bssdf.hpp"
+
+#include "interaction/ConcentricMapping.hpp"
+
+namespace lumicorder2::interaction {
+
+using korvane::graphics::UnitVector3f;
+using korvane::graphics::Vector3f;
+using korvane::utility::Float01;
+
+namespace {
+
+// An index below 1 would let light leave faster than in vacuum; "not >= 1" also catches NaN.
+float validIndex(float index) noexcept {
+    return index >= 1.0f ? index : 1.0f;
+}
+
+// Carries a direction through the surface (it must not reflect totally) and turns it half a
+// turn about the normal, which leaves it on the other side with its tangential part in the
+// direction of the original.
+void carryThrough(UnitVector3f& direction, const UnitVector3f& normal,
+                  float relativeIndex) noexcept {
+    direction.refract(normal, relativeIndex);
+    direction.reflect(normal);
+}
+
+}  // namespace
+
+Bssdf::~Bssdf() = default;
+
+Light Bssdf::getScattering(int component, const UnitVector3f& incoming,
+                           const UnitVector3f& outgoing) const noexcept {
+    if (transparency_ == 0.0f) {
+        return Brdf::getScattering(component, incoming, outgoing);
+    }
+    const UnitVector3f& normal = getNormal();
+    UnitVector3f v = -incoming;
+    UnitVector3f o = outgoing;
+    const float cosineV = normal.dot(v);
+    const float cosineO = normal.dot(o);
+    const bool isTotal = v.isTotalInternalReflection(normal, relativeIndex_);
+    float factor;
+    if ((cosineV < 0.0f && cosineO >= 0.0f) || (cosineV >= 0.0f && cosineO < 0.0f)) {
+        if (isTotal || o.isTotalInternalReflection(normal, relativeIndex_)) {
+            factor = 0.0f;
+        } else {
+            factor = transparency_;
+            carryThrough(cosineV < 0.0f ? v : o, normal, relativeIndex_);
+        }
+    } else {
+        factor = isTotal ? 1.0f : 1.0f - transparency_;
+        if (cosineV < 0.0f && cosineO < 0.0f) {
+            v.mirror(normal);
+            o.mirror(normal);
+        }
+    }
+    if (factor > 0.0f) {
+        return Brdf::getScattering(component, -v, o) * factor;
+    }
+    return Light::zero;
+}
+
+Brdf::Sample Bssdf::sampleScattering(int component, const RandomPair& randoms,
+                                     const UnitVector3f& incoming, Float01 random) const noexcept {
+    if (transparency_ == 0.0f) {
+        return Brdf::sampleScattering(component, randoms, incoming, random);
+    }
+    const UnitVector3f& normal = getNormal();
+    const float c = random;
+    const float t = transparency_;
+    UnitVector3f v = -incoming;
+    const bool isReflected = c >= t || v.isTotalInternalReflection(normal, relativeIndex_);
+    // The part of [0, 1) that made the choice is stretched back to [0, 1), so the lobe gets a
+    // fresh uniform number.
+    const Float01 passed = c >= t ? (c - t) / (1.0f - t) : c / t;
+    if (normal.dot(v) >= 0.0f) {
+        Sample sample = Brdf::sampleScattering(component, randoms, incoming, passed);
+        sample.isTransmitted = false;
+        // A lobe direction steeper than v can reflect totally although v does not (where the
+        // outside index is the larger one); it then stays a reflection, because a ray that is
+        // reported as crossing the surface while it stays in front of it would corrupt the
+        // tracking of the medium the path travels in.
+        if (!isReflected && !sample.direction.isTotalInternalReflection(normal, relativeIndex_)) {
+            carryThrough(sample.direction, normal, relativeIndex_);
+            sample.isTransmitted = true;
+        }
+        return sample;
+    }
+    if (isReflected) {
+        v.mirror(normal);
+        Sample sample = Brdf::sampleScattering(component, randoms, -v, passed);
+        sample.direction.mirror(normal);
+        sample.isTransmitted = false;
+        return sample;
+    }
+    carryThrough(v, normal, relativeIndex_);
+    Sample sample = Brdf::sampleScattering(component, randoms, -v, passed);
+    sample.isTransmitted = true;
+    return sample;
+}
+
+void Bssdf::setRefraction(float outsideIndex, float insideIndex, Float01 transparency) noexcept {
+    outsideIndex_ = validIndex(outsideIndex);
+    insideIndex_ = validIndex(insideIndex);
+    transparency_ = transparency;
+    relativeIndex_ = outsideIndex_ / insideIndex_;
+}
+
+UnitVector3f Bssdf::sampleSphere(const RandomPair& randoms, bool isUpper) const noexcept {
+    const Vector3f local = ConcentricMapping::squareToHemisphere(randoms);
+    return localToWorld(local.getX(), local.getY(), isUpper ? local.getZ() : -local.getZ());
+}
+
+Brdf::RandomPair Bssdf::getSphereCoords(const UnitVector3f& direction,
+                                        bool& isUpper) const noexcept {
+    const Vector3f local = worldToLocal(direction);
+    isUpper = local.getZ() >= 0.0f;
+    return ConcentricMapping::hemisphereToSquare(local);
+}
+
+}  // namespace lumicorder2::interaction

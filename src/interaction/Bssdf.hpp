@@ -1,0 +1,65 @@
+#pragma once
+
+#include "interaction/Brdf.hpp"
+
+namespace lumicorder2::interaction {
+
+/// A `Brdf` that also transmits light through the surface: a transparency splits reflection
+/// from transmission, the transmitted direction follows Snell's law with the refractive indices
+/// on the two sides, and light that cannot leave (total internal reflection) is reflected. The
+/// reflection lobe of the derived model serves both: a direction on the far side is carried
+/// through the surface and turned half a turn about the normal, so that the lobe always sees two
+/// directions on the side of the normal. A value like `Brdf`.
+class Bssdf : public Brdf {
+public:
+    /// Both indices 1, transparency 0.
+    Bssdf() noexcept = default;
+    Bssdf(const Bssdf&) = default;
+    Bssdf& operator=(const Bssdf&) = default;
+    ~Bssdf() override;
+
+    /// With transparency 0 as `Brdf`. Otherwise directions on the same side are reflected
+    /// (weighted by 1 − transparency, or by 1 under total internal reflection; two directions
+    /// behind the surface are first mirrored in front of it), and directions on opposite sides
+    /// are transmitted (weighted by the transparency; zero where either direction reflects
+    /// totally).
+    Light getScattering(int component, const korvane::graphics::UnitVector3f& incoming,
+                        const korvane::graphics::UnitVector3f& outgoing) const noexcept override;
+    /// With transparency 0 as `Brdf`. Otherwise `random` chooses reflection (at or above the
+    /// transparency, or always under total internal reflection) or transmission, and is
+    /// rescaled to [0, 1) within the chosen part before it is passed to the lobe. Light may
+    /// arrive from either side.
+    Sample sampleScattering(int component, const RandomPair& randoms,
+                            const korvane::graphics::UnitVector3f& incoming,
+                            korvane::utility::Float01 random) const noexcept override;
+
+    /// Indices below 1 (or not a number) become 1; the relative index is outside ÷ inside.
+    virtual void setRefraction(float outsideIndex, float insideIndex,
+                               korvane::utility::Float01 transparency) noexcept;
+    /// As sampleHemisphere, on the side behind the surface when `isUpper` is false.
+    virtual korvane::graphics::UnitVector3f sampleSphere(const RandomPair& randoms,
+                                                         bool isUpper) const noexcept;
+    /// The pair of `direction` as for getHemisphereCoords; `isUpper` tells whether it lies on
+    /// the side of the normal.
+    virtual RandomPair getSphereCoords(const korvane::graphics::UnitVector3f& direction,
+                                       bool& isUpper) const noexcept;
+
+    /// The refractive index on the side the normal points to.
+    float getOutsideIndex() const noexcept { return outsideIndex_; }
+
+    /// The refractive index behind the surface.
+    float getInsideIndex() const noexcept { return insideIndex_; }
+
+    korvane::utility::Float01 getTransparency() const noexcept { return transparency_; }
+
+    /// Outside index ÷ inside index.
+    float getRelativeIndex() const noexcept { return relativeIndex_; }
+
+private:
+    float outsideIndex_ = 1.0f;
+    float insideIndex_ = 1.0f;
+    korvane::utility::Float01 transparency_;
+    float relativeIndex_ = 1.0f;
+};
+
+}  // namespace lumicorder2::interaction

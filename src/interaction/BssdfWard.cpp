@@ -1,0 +1,173 @@
+#include "interaction/BssdfWard.hpp"
+
+#include "utility/Exception.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace lumicorder2::interaction {
+
+using korvane::graphics::UnitVector3f;
+using korvane::graphics::Vector3f;
+using korvane::utility::Exception;
+using korvane::utility::Float01;
+using korvane::utility::Float01c;
+
+namespace {
+
+constexpr float belowOne = 0.99999988f;
+constexpr float inversePi = 0.31830987f;
+constexpr float fourPi = 12.566371f;
+constexpr float twoPi = 6.2831855f;
+constexpr float pi = 3.1415927f;
+
+// "not >= minimum" also catches NaN.
+float validRoughness(float roughness) noexcept {
+    return roughness >= BssdfWard::minimumRoughness ? roughness : BssdfWard::minimumRoughness;
+}
+
+}  // namespace
+
+BssdfWard::BssdfWard() noexcept {
+    setReflectivity(Light::zero, Light::zero, Float01(1.0f), Float01(1.0f));
+}
+
+BssdfWard::~BssdfWard() = default;
+
+std::unique_ptr<Brdf> BssdfWard::clone() const {
+    BssdfWard* copy = new (std::nothrow) BssdfWard(*this);
+    if (copy == nullptr) {
+        throw Exception("BssdfWard::clone()\ncouldnt get memory",
+                        "lumicorder2::interaction::BssdfWard", "clone");
+    }
+    return std::unique_ptr<Brdf>(copy);
+}
+
+void BssdfWard::setReflectivity(const Light& diffuseReflectivity, const Light& specularReflectivity,
+                                float roughnessU, float roughnessV) noexcept {
+    Light diffuse = diffuseReflectivity;
+    diffuse.clampNegative();
+    Light specular = specularReflectivity;
+    specular.clampNegative();
+    // The scale keeps the total just below 1, so that Russian roulette always has a chance to
+    // end a path.
+    const float sum = (diffuse + specular).mean();
+    if (sum >= 1.0f) {
+        const float scale = belowOne / sum;
+        diffuse *= scale;
+        specular *= scale;
+    }
+    diffuseReflectivity_ = diffuse;
+    specularReflectivity_ = specular;
+    roughnessU_ = validRoughness(roughnessU);
+    roughnessV_ = validRoughness(roughnessV);
+    float diffuseMean;
+    float specularMean;
+    diffuseColour_ = diffuse.normalisedToMean(diffuseMean);
+    specularColour_ = specular.normalisedToMean(specularMean);
+    reflectivity_ = Float01(diffuseMean + specularMean);
+    // The clamp only catches rounding in the sum, which may leave the quotient a step above 1.
+    diffuseProbability_ =
+        reflectivity_ > 0.0f ? Float01c::clamp(diffuseMean / reflectivity_) : 1.0f;
+}
+
+Float01 BssdfWard::reflectivity() const noexcept {
+    return reflectivity_;
+}
+
+Brdf::Components BssdfWard::components() const noexcept {
+    Components parts;
+    parts.count = 2;
+    parts.weights[diffuseComponent] = diffuseProbability_;
+    parts.weights[specularComponent] = 1.0f - diffuseProbability_;
+    parts.specularities[diffuseComponent] = 0.0f;
+    parts.specularities[specularComponent] = Float01(belowOne - (roughnessU_ + roughnessV_) * 0.5f);
+    return parts;
+}
+
+Float01 BssdfWard::cosineFactor(int component, const UnitVector3f& direction) const noexcept {
+    if (component == specularComponent) {
+        return Float01(1.0f);
+    }
+    return Float01(std::fabs(getNormal().dot(direction)));
+}
+
+Light BssdfWard::evaluateComponent(int component, const UnitVector3f& v,
+                                   const UnitVector3f& outgoing, float /*cosineOutgoing*/,
+                                   float /*cosineV*/) const noexcept {
+    if (component == diffuseComponent) {
+        return diffuseColour_ * inversePi;
+    }
+    if (component != specularComponent) {
+        return Light::zero;
+    }
+    const UnitVector3f h(v + outgoing);
+    const float c = getNormal().dot(h);
+    if (c >= 1e-9f) {
+        float e;
+        if (roughnessU_ != roughnessV_) {
+            const float hu = h.dot(getTangent()) / roughnessU_;
+            const float hv = h.dot(getBitangent()) / roughnessV_;
+            e = 2.0f * (hu * hu + hv * hv) / (c + 1.0f);
+        } else {
+            const float t2 = std::max(1.0f - c * c, 0.0f);
+            const float tangent = std::sqrt(t2) / c;
+            e = tangent * tangent / (roughnessU_ * roughnessV_);
+        }
+        return specularColour_ * std::exp(-e) / (fourPi * roughnessU_ * roughnessV_);
+    }
+    // v and the outgoing direction exactly opposite: no half vector exists.
+    if (h.isZero()) {
+        return specularColour_;
+    }
+    return Light::zero;
+}
+
+Brdf::Sample BssdfWard::sampleComponent(int component, const RandomPair& randoms,
+                                        const UnitVector3f& incoming,
+                                        Float01 /*random*/) const noexcept {
+    if (component == diffuseComponent) {
+        return Sample{sampleDiffuseDirection(randoms), diffuseColour_, false};
+    }
+    if (component != specularComponent) {
+        return Sample{};
+    }
+    const float u1 = randoms.getX();
+    const float u2 = randoms.getY();
+    const UnitVector3f& normal = getNormal();
+    const UnitVector3f& tangent = getTangent();
+    const UnitVector3f& bitangent = getBitangent();
+    const UnitVector3f v = -incoming;
+    float phi;
+    if (roughnessU_ == roughnessV_) {
+        phi = twoPi * u2;
+    } else {
+        // The shift by a quarter keeps the tangent's argument within (−π/2, π/2) for the first
+        // half of u2; the second half takes the opposite half of the circle.
+        phi = std::atan(std::tan(twoPi * (u2 - 0.25f)) * roughnessV_ / roughnessU_);
+        if (u2 >= 0.5f) {
+            phi = phi + pi;
+        }
+    }
+    const float cosinePhi = std::cos(phi);
+    const float sinePhi = std::sin(phi);
+    const float a = cosinePhi / roughnessU_;
+    const float b = sinePhi / roughnessV_;
+    // u1 = 0 gives an infinite t and so a half vector in the tangent plane, never a NaN.
+    const float t = std::sqrt(-std::log(u1) / (a * a + b * b));
+    const float theta = std::atan(t);
+    const Vector3f h =
+        normal * std::cos(theta) + (tangent * cosinePhi + bitangent * sinePhi) * std::sin(theta);
+    UnitVector3f direction(h * (2.0f * h.dot(v)) - v);
+    const float below = normal.dot(direction);
+    if (below < 0.0f) {
+        direction = direction - normal * below;
+        if (direction.isZero()) {
+            direction = tangent;
+        }
+    }
+    return Sample{direction, specularColour_, false};
+}
+
+}  // namespace lumicorder2::interaction
