@@ -1,0 +1,65 @@
+#include "platform_ui/ProgramEntry.hpp"
+
+#include "platform_ui/GuardedCall.hpp"
+#include "platform_ui/Lumicorder2.hpp"
+#include "utility/LogThreadSafe.hpp"
+#include "utility/Logger.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <memory>
+
+namespace lumicorder2::platform_ui {
+
+int ProgramEntry::run(int& argc, char** argv) {
+    QApplication application(argc, argv);
+    QLockFile lock(QString::fromStdString(getLockPath()));
+    // The lock is held for as long as the program runs, however long; a lock left by a copy
+    // that has died is recognised by its process and taken over.
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        return 0;
+    }
+    korvane::utility::LogThreadSafe::setLog(logFileName, true);
+    {
+        korvane::utility::Logger log;
+        log << getBanner();
+    }
+    {
+        korvane::utility::Logger log;
+        log << "main"
+            << " start  [" << Lumicorder2::className << "]";
+    }
+    std::unique_ptr<Lumicorder2> window;
+    const std::optional<std::string> error =
+        GuardedCall::run([&] { window = std::make_unique<Lumicorder2>(); });
+    if (error) {
+        QMessageBox::critical(nullptr, QString::fromUtf8(Lumicorder2::programTitle),
+                              QString::fromStdString(*error));
+        return 0;
+    }
+    window->show();
+    const int code = application.exec();
+    window.reset();
+    korvane::utility::Logger log;
+    log << "main"
+        << " end  [" << Lumicorder2::className << "]";
+    return code;
+}
+
+std::string ProgramEntry::getLockPath() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::tempPath();
+    }
+    return QDir(folder).filePath(QStringLiteral("lumicorder2")).toStdString();
+}
+
+std::string ProgramEntry::getBanner() {
+    return std::string("# ") + version + " : built " + __TIME__ + " " + __DATE__ + " #";
+}
+
+}  // namespace lumicorder2::platform_ui

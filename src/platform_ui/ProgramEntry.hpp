@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace lumicorder2::platform_ui {
+
+/// The desktop program's entry: makes sure only one copy runs (a lock file named lumicorder2
+/// in the user's runtime folder; a second copy ends at once without logging), sets up the log
+/// "lumicorder2.log", logs the banner, shows the main window and runs the event loop until the
+/// window closes. The program's `main` calls `run` and returns its result. The main thread.
+class ProgramEntry {
+public:
+    static constexpr const char* version = "Lumicorder 2.1";
+    static constexpr const char* logFileName = "lumicorder2.log";
+
+    /// Returns the event loop's exit code, or 0 when another copy runs or the window could
+    /// not be made (then its exception has been logged and shown).
+    static int run(int& argc, char** argv);
+
+    /// The lock file's path: the user's runtime folder (the temporary folder when there is
+    /// none) and "lumicorder2".
+    static std::string getLockPath();
+
+    /// "# Lumicorder 2.1 : built HH:MM:SS Mmm dd yyyy #" with this build's time and date.
+    static std::string getBanner();
+
+    ProgramEntry() = delete;
+};
+
+}  // namespace lumicorder2::platform_ui
