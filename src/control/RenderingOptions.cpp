@@ -1,0 +1,93 @@
+#include "control/RenderingOptions.hpp"
+
+#include "utility/Float01.hpp"
+#include "utility/SerializerItems.hpp"
+
+#include <algorithm>
+
+namespace lumicorder2::control {
+
+namespace {
+
+// The lowest adaptation luminance kept: the tone mapping takes logarithms of it.
+constexpr float lowestAdaptationLuminance = 0.0001f;
+
+}  // namespace
+
+void RenderingOptions::write(korvane::utility::SerializerOut& out) const {
+    using korvane::utility::writeItem;
+    writeItem(out, "immutableOptions", getImmutableOptions(),
+              "options that are fixed across different sessions of the same render");
+    writeItem(out, "secondsBetweenSaves", secondsBetweenSaves_);
+    writeItem(out, "tonemapAdaptationLuminance", tonemapAdaptationLuminance_, "cd/m2");
+    writeItem(out, "emitterPathNumber", emitterPathNumber_);
+    writeItem(out, "photonMapSize", photonMapSize_);
+    writeItem(out, "lightsourceEmittanceThreshold", lightsourceEmittanceThreshold_, "watts");
+    writeItem(out, "emitterPathLengthLimit", emitterPathLengthLimit_);
+    writeItem(out, "emitterPathEndThreshold", emitterPathEndThreshold_);
+    writeItem(out, "eyePathLengthLimit", eyePathLengthLimit_);
+    writeItem(out, "eyePathEndThreshold", eyePathEndThreshold_);
+    writeItem(out, "displayCharacteristics", displayCharacteristics_);
+    writeItem(out, "isIlluminationLogging", isIlluminationLogging_);
+    writeItem(out, "isRasterizerLogging", isRasterizerLogging_);
+}
+
+void RenderingOptions::read(korvane::utility::SerializerIn& in) {
+    using korvane::utility::readItem;
+    RenderingOptionsImmutable& immutableOptions = *this;
+    readItem(in, "immutableOptions", immutableOptions);
+    readItem(in, "secondsBetweenSaves", secondsBetweenSaves_);
+    readItem(in, "tonemapAdaptationLuminance", tonemapAdaptationLuminance_);
+    readItem(in, "emitterPathNumber", emitterPathNumber_);
+    readItem(in, "photonMapSize", photonMapSize_);
+    readItem(in, "lightsourceEmittanceThreshold", lightsourceEmittanceThreshold_);
+    readItem(in, "emitterPathLengthLimit", emitterPathLengthLimit_);
+    readItem(in, "emitterPathEndThreshold", emitterPathEndThreshold_);
+    readItem(in, "eyePathLengthLimit", eyePathLengthLimit_);
+    readItem(in, "eyePathEndThreshold", eyePathEndThreshold_);
+    readItem(in, "displayCharacteristics", displayCharacteristics_);
+    readItem(in, "isIlluminationLogging", isIlluminationLogging_);
+    readItem(in, "isRasterizerLogging", isRasterizerLogging_);
+    validate();
+}
+
+bool RenderingOptions::operator==(const RenderingOptions& other) const noexcept {
+    const imaging::DisplayMeasures& display = displayCharacteristics_;
+    const imaging::DisplayMeasures& otherDisplay = other.displayCharacteristics_;
+    return getImmutableOptions() == other.getImmutableOptions() &&
+           secondsBetweenSaves_ == other.secondsBetweenSaves_ &&
+           tonemapAdaptationLuminance_ == other.tonemapAdaptationLuminance_ &&
+           emitterPathNumber_ == other.emitterPathNumber_ &&
+           photonMapSize_ == other.photonMapSize_ &&
+           lightsourceEmittanceThreshold_ == other.lightsourceEmittanceThreshold_ &&
+           emitterPathLengthLimit_ == other.emitterPathLengthLimit_ &&
+           emitterPathEndThreshold_ == other.emitterPathEndThreshold_ &&
+           eyePathLengthLimit_ == other.eyePathLengthLimit_ &&
+           eyePathEndThreshold_ == other.eyePathEndThreshold_ &&
+           display.getBlackPoint() == otherDisplay.getBlackPoint() &&
+           display.getWhitePoint() == otherDisplay.getWhitePoint() &&
+           display.getChromaticities() == otherDisplay.getChromaticities() &&
+           display.getGamma() == otherDisplay.getGamma() &&
+           isIlluminationLogging_ == other.isIlluminationLogging_ &&
+           isRasterizerLogging_ == other.isRasterizerLogging_;
+}
+
+void RenderingOptions::validate() noexcept {
+    using korvane::utility::Float01c;
+    secondsBetweenSaves_ = std::max(secondsBetweenSaves_, 0);
+    // The comparisons are false for not a number, which is replaced too.
+    if (!(tonemapAdaptationLuminance_ > 0.0f)) {
+        tonemapAdaptationLuminance_ = lowestAdaptationLuminance;
+    }
+    emitterPathNumber_ = std::max(emitterPathNumber_, 0);
+    photonMapSize_ = std::max(photonMapSize_, 0);
+    if (!(lightsourceEmittanceThreshold_ >= 0.0f)) {
+        lightsourceEmittanceThreshold_ = 0.0f;
+    }
+    emitterPathLengthLimit_ = std::max(emitterPathLengthLimit_, 0);
+    emitterPathEndThreshold_ = Float01c::clamp(emitterPathEndThreshold_);
+    eyePathLengthLimit_ = std::max(eyePathLengthLimit_, 1);
+    eyePathEndThreshold_ = Float01c::clamp(eyePathEndThreshold_);
+}
+
+}  // namespace lumicorder2::control

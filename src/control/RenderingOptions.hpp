@@ -1,0 +1,102 @@
+#pragma once
+
+#include "control/RenderingOptionsImmutable.hpp"
+#include "imaging/DisplayMeasures.hpp"
+
+namespace korvane::utility {
+class SerializerIn;
+class SerializerOut;
+}  // namespace korvane::utility
+
+namespace lumicorder2::control {
+
+/// All options for controlling a render: the fixed part (`RenderingOptionsImmutable`) and what
+/// may change between sessions of the same render: the save interval, the stored tone mapping
+/// adaptation luminance, the emitter path and photon map settings, the path length limits and
+/// end thresholds, the display description and the logging switches. Read from the options
+/// file at the start of every run; every value is within its range after reading (see read).
+/// A plain value with no virtual operations; one thread.
+class RenderingOptions : public RenderingOptionsImmutable {
+public:
+    static constexpr const char* className = "lumicorder2::control::RenderingOptions";
+    static constexpr const char* classDescription = "all options for controlling a rendering";
+
+    /// The defaults: 240 seconds between saves, adaptation luminance 30 cd/m², 1 emitter path,
+    /// 50000 photons, emittance threshold 10 W, path length limits 16, end thresholds 0, the
+    /// default display, no logging.
+    RenderingOptions() noexcept = default;
+
+    const RenderingOptionsImmutable& getImmutableOptions() const noexcept { return *this; }
+
+    /// Takes the fixed part from another render's options (for example a saved state).
+    void setImmutableOptions(const RenderingOptionsImmutable& immutableOptions) noexcept {
+        RenderingOptionsImmutable::operator=(immutableOptions);
+    }
+
+    int getSecondsBetweenSaves() const noexcept { return secondsBetweenSaves_; }
+
+    /// cd/m².
+    float getTonemapAdaptationLuminance() const noexcept { return tonemapAdaptationLuminance_; }
+
+    int getEmitterPathNumber() const noexcept { return emitterPathNumber_; }
+
+    int getPhotonMapSize() const noexcept { return photonMapSize_; }
+
+    /// Watts.
+    float getLightsourceEmittanceThreshold() const noexcept {
+        return lightsourceEmittanceThreshold_;
+    }
+
+    int getEmitterPathLengthLimit() const noexcept { return emitterPathLengthLimit_; }
+
+    float getEmitterPathEndThreshold() const noexcept { return emitterPathEndThreshold_; }
+
+    int getEyePathLengthLimit() const noexcept { return eyePathLengthLimit_; }
+
+    float getEyePathEndThreshold() const noexcept { return eyePathEndThreshold_; }
+
+    const imaging::DisplayMeasures& getDisplayCharacteristics() const noexcept {
+        return displayCharacteristics_;
+    }
+
+    bool isIlluminationLogging() const noexcept { return isIlluminationLogging_; }
+
+    bool isRasterizerLogging() const noexcept { return isRasterizerLogging_; }
+
+    const char* getClassName() const noexcept { return className; }
+
+    const char* getClassDescription() const noexcept { return classDescription; }
+
+    /// Items "immutableOptions" (the fixed part), "secondsBetweenSaves",
+    /// "tonemapAdaptationLuminance", "emitterPathNumber", "photonMapSize",
+    /// "lightsourceEmittanceThreshold", "emitterPathLengthLimit", "emitterPathEndThreshold",
+    /// "eyePathLengthLimit", "eyePathEndThreshold", "displayCharacteristics",
+    /// "isIlluminationLogging", "isRasterizerLogging".
+    void write(korvane::utility::SerializerOut& out) const;
+    /// Reads the items of write (an empty item keeps the field), then brings every value into
+    /// its range: counts and limits below 0 become 0, except the eye path length limit, which is
+    /// at least 1; the adaptation luminance is above 0 (else 0.0001); the emittance threshold is
+    /// at least 0; the end thresholds are within [0, 1]. Not-a-number floats count as too low.
+    void read(korvane::utility::SerializerIn& in);
+
+    /// Every field equal, the fixed part and the display description included.
+    bool operator==(const RenderingOptions& other) const noexcept;
+
+private:
+    void validate() noexcept;
+
+    int secondsBetweenSaves_ = 240;
+    float tonemapAdaptationLuminance_ = 30.0f;
+    int emitterPathNumber_ = 1;
+    int photonMapSize_ = 50000;
+    float lightsourceEmittanceThreshold_ = 10.0f;
+    int emitterPathLengthLimit_ = 16;
+    float emitterPathEndThreshold_ = 0.0f;
+    int eyePathLengthLimit_ = 16;
+    float eyePathEndThreshold_ = 0.0f;
+    imaging::DisplayMeasures displayCharacteristics_;
+    bool isIlluminationLogging_ = false;
+    bool isRasterizerLogging_ = false;
+};
+
+}  // namespace lumicorder2::control

@@ -1,0 +1,37 @@
+#include "control/RenderingOptionsImmutable.hpp"
+
+#include "utility/SerializerItems.hpp"
+
+namespace lumicorder2::control {
+
+namespace {
+
+int atLeastOne(int side) noexcept {
+    return side > 0 ? side : 1;
+}
+
+}  // namespace
+
+void RenderingOptionsImmutable::setImageSize(int width, int height) noexcept {
+    imageWidth_ = atLeastOne(width);
+    imageHeight_ = atLeastOne(height);
+}
+
+void RenderingOptionsImmutable::write(korvane::utility::SerializerOut& out) const {
+    using korvane::utility::writeItem;
+    writeItem(out, "projection", projection_);
+    writeItem(out, "imageWidth", imageWidth_);
+    writeItem(out, "imageHeight", imageHeight_);
+    writeItem(out, "defaultObjectColor", defaultObjectColor_);
+}
+
+void RenderingOptionsImmutable::read(korvane::utility::SerializerIn& in) {
+    using korvane::utility::readItem;
+    readItem(in, "projection", projection_);
+    readItem(in, "imageWidth", imageWidth_);
+    readItem(in, "imageHeight", imageHeight_);
+    readItem(in, "defaultObjectColor", defaultObjectColor_);
+    setImageSize(imageWidth_, imageHeight_);
+}
+
+}  // namespace lumicorder2::control

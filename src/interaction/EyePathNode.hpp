@@ -1,0 +1,54 @@
+#pragma once
+
+#include "interaction/LightStream.hpp"
+#include "interaction/SurfacePoint.hpp"
+#include "utility/Float01.hpp"
+
+#include <span>
+
+namespace lumicorder2::interaction {
+
+/// A surface hit by an eye path: a `SurfacePoint` that also bounces eye rays and turns light
+/// streams gathered at it (photons, or direct light from emitter points) into the light it
+/// sends toward the eye. Adds no data, so eye paths keep it on the stack or in preallocated
+/// arrays like any surface point; nothing here allocates. Queries are const and may run on
+/// several threads at once.
+class EyePathNode : public SurfacePoint {
+public:
+    EyePathNode() noexcept = default;
+    EyePathNode(const EyePathNode&) = default;
+    EyePathNode& operator=(const EyePathNode&) = default;
+    ~EyePathNode() override;
+
+    /// A node at the hit a surface point describes.
+    explicit EyePathNode(const SurfacePoint& surfacePoint) noexcept : SurfacePoint(surfacePoint) {}
+
+    // 23. Takes the surface point's hit.
+    EyePathNode& operator=(const SurfacePoint& surfacePoint) noexcept;
+
+    // 19. scatter with no flags: weights by reflectivity and cosine instead of Russian
+    // roulette, and a diffuse bounce ends the path (diffuseBounceBit set, not continued) so
+    // that the illumination estimates the light there.
+    virtual ScatterResult scatterEye(const Randoms& randoms,
+                                     const korvane::graphics::UnitVector3f& incoming,
+                                     modelling::Ray& ray) const noexcept;
+    // 20. estimateFromPhotons with the cosine factor of the arrival direction (streams that
+    // carry irradiance, such as direct light from emitter points).
+    virtual Light estimateWithCosine(std::span<const LightStream> photons,
+                                     const korvane::graphics::UnitVector3f& outgoing,
+                                     korvane::utility::Float01c specularityLimit) const noexcept;
+    // 21. estimateFromPhotons without the cosine factor (photon powers).
+    virtual Light estimate(std::span<const LightStream> photons,
+                           const korvane::graphics::UnitVector3f& outgoing,
+                           korvane::utility::Float01c specularityLimit) const noexcept;
+    // 22. The light the streams (each arriving along its direction, toward the surface) send
+    // into `outgoing`, through the components whose specularity is below the limit:
+    // Σ over streams (last first) of power ⊙ Σ_i weight_i × scattering_i (× cosine_i), times
+    // reflectivity ÷ (Σ of those weights) × π; zero when no component is below the limit.
+    virtual Light estimateFromPhotons(std::span<const LightStream> photons,
+                                      const korvane::graphics::UnitVector3f& outgoing,
+                                      bool isCosineApplied,
+                                      korvane::utility::Float01c specularityLimit) const noexcept;
+};
+
+}  // namespace lumicorder2::interaction

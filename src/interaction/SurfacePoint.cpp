@@ -1,0 +1,236 @@
+#include "interaction/SurfacePoint.hpp"
+
+#include "modelling/Intersection.hpp"
+#include "modelling/ObjectRenderable.hpp"
+#include "modelling/Qualities.hpp"
+#include "modelling/Ray.hpp"
+#include "utility/HistogramSmall.hpp"
+
+#include <cmath>
+
+namespace lumicorder2::interaction {
+
+using korvane::graphics::UnitVector3f;
+using korvane::graphics::Vector3f;
+using korvane::utility::Float01;
+using korvane::utility::HistogramSmall;
+using modelling::Intersection;
+using modelling::ObjectRenderable;
+using modelling::ObjectRenderableId;
+using modelling::Qualities;
+using modelling::Ray;
+
+namespace {
+
+/// A direction moved into the plane of a normal: normalise(d − normal(d·normal)), or the
+/// fallback where that is zero (a direction along the normal).
+UnitVector3f projectOntoPlane(const UnitVector3f& direction, const UnitVector3f& normal,
+                              const UnitVector3f& fallback) noexcept {
+    const UnitVector3f projected(direction - normal * direction.dot(normal));
+    return projected.isZero() ? fallback : projected;
+}
+
+}  // namespace
+
+SurfacePoint::~SurfacePoint() = default;
+
+void SurfacePoint::setHit(const Intersection& intersection, const ObjectRenderableId& outsideId) {
+    objectId_ = intersection.getId();
+    position_ = intersection.getPosition();
+    geometricNormal_ = intersection.getNormal();
+    // A record on the stack: Qualities is a fixed-size value, so a hit allocates nothing.
+    Qualities qualities;
+    const ObjectRenderable* object = intersection.getId().getObject();
+    // An intersection naming no object cannot come from a scene query; the default qualities
+    // keep such a point well defined.
+    if (object != nullptr) {
+        object->getQualities(intersection, qualities);
+    }
+    setQualities(intersection.getId(), outsideId, qualities, intersection.getPosition());
+}
+
+void SurfacePoint::setQualities(const ObjectRenderableId& objectId,
+                                const ObjectRenderableId& outsideId, const Qualities& qualities,
+                                const Vector3f& position) {
+    objectId_ = objectId;
+    outsideId_ = outsideId;
+    position_ = position;
+    emission_ = Light(qualities.getEmitted());
+    scattering_.setOrientation(qualities.getTangent(), qualities.getSecondDirection());
+    const ObjectRenderable* outside = outsideId.getObject();
+    // No outside object is empty space: index 1.
+    const float outsideIndex = outside != nullptr ? outside->getRefractiveIndex(outsideId) : 1.0f;
+    scattering_.setRefraction(outsideIndex, qualities.getRefractiveIndex(),
+                              qualities.getTransparency());
+    scattering_.setReflectivity(Light(qualities.getReflectivityDiffuse()),
+                                Light(qualities.getReflectivitySpecular()),
+                                qualities.getRoughnessX(), qualities.getRoughnessY());
+}
+
+const Vector3f& SurfacePoint::getPosition() const noexcept {
+    return position_;
+}
+
+const ObjectRenderableId& SurfacePoint::getObjectId() const noexcept {
+    return objectId_;
+}
+
+const ObjectRenderableId& SurfacePoint::getSideIds(const Vector3f& direction,
+                                                   UnitVector3f& geometricNormal) const noexcept {
+    geometricNormal = geometricNormal_;
+    return direction.dot(geometricNormal_) >= 0.0f ? outsideId_ : objectId_;
+}
+
+void SurfacePoint::makeRayTo(const Vector3f& point, Ray& ray) const noexcept {
+    ray.setContinuation(position_, UnitVector3f(point - position_), objectId_, geometricNormal_);
+}
+
+void SurfacePoint::makeRay(const UnitVector3f& direction, bool isTransmitted,
+                           Ray& ray) const noexcept {
+    ray.setContinuation(position_, direction, objectId_, geometricNormal_, isTransmitted);
+}
+
+SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& randoms,
+                                                  const UnitVector3f& incoming,
+                                                  Ray& ray) const noexcept {
+    const bool isRoulette = (flags & flagRussianRoulette) != 0;
+    const float reflectivity = scattering_.getReflectivity();
+    if (!(isRoulette && randoms[randomReflectivity] >= reflectivity)) {
+        const Brdf::Components components = scattering_.getComponents();
+        const int count = components.count < Brdf::Components::maximumCount
+                              ? components.count
+                              : Brdf::Components::maximumCount;
+        std::array<float, Brdf::Components::maximumCount> weights{};
+        float weightSum = 0.0f;
+        int lastChoosable = -1;
+        for (int i = 0; i < count; ++i) {
+            const float weight = components.weights[static_cast<std::size_t>(i)];
+            // Light components are not worth a path of their own ("!(w >= 0.1)" also drops
+            // not-a-numbers).
+            weights[static_cast<std::size_t>(i)] = weight >= minimumComponentWeight ? weight : 0.0f;
+            if (weights[static_cast<std::size_t>(i)] > 0.0f) {
+                weightSum += weights[static_cast<std::size_t>(i)];
+                lastChoosable = i;
+            }
+        }
+        if (lastChoosable >= 0) {
+            // The choice is proportional to the remaining weights: they are divided by their
+            // sum, and the histogram ends at the last choosable component, so that a dropped
+            // component can never be chosen (not even by the rounding left in the last
+            // entry). Weights summing to 1 (the usual case) pass through unchanged.
+            std::array<float, Brdf::Components::maximumCount> probabilities{};
+            for (int i = 0; i <= lastChoosable; ++i) {
+                probabilities[static_cast<std::size_t>(i)] =
+                    weights[static_cast<std::size_t>(i)] / weightSum;
+            }
+            const HistogramSmall histogram(probabilities.data(), lastChoosable + 1);
+            const int component = histogram.pick(randoms[randomComponent]);
+
+            const float specularity = components.specularities[static_cast<std::size_t>(component)];
+            const float idealness =
+                specularity > 0.9f ? 1.0f : (specularity < 0.1f ? 0.0f : specularity);
+            const float specularityRandom = randoms[randomSpecularity];
+            const bool isDiffuseBounce = specularityRandom > idealness;
+            std::uint32_t classification = 0;
+            if (1.0f - (1.0f - specularity) * 100.0f < specularityRandom) {
+                classification |= notIdealSpecularBit;
+            }
+
+            if ((flags & flagAlwaysSample) != 0 || !isDiffuseBounce) {
+                UnitVector3f arriving = incoming;
+                toShadingSide(arriving);
+                const Brdf::RandomPair pair(randoms[randomDirectionU], randoms[randomDirectionV]);
+                Brdf::Sample sample = scattering_.sampleScattering(component, pair, arriving,
+                                                                   randoms[randomTransmission]);
+                if (!sample.direction.isZero()) {
+                    const float cosineFactor =
+                        scattering_.getCosineFactor(component, sample.direction);
+                    if (!(isRoulette && randoms[randomCosine] >= cosineFactor)) {
+                        toGeometricSide(sample.direction);
+                        makeRay(sample.direction, sample.isTransmitted, ray);
+                        if (isDiffuseBounce) {
+                            classification |= diffuseBounceBit;
+                        }
+                        ScatterResult result;
+                        result.weight = isRoulette ? sample.weight
+                                                   : sample.weight * (reflectivity * cosineFactor);
+                        result.classification = classification;
+                        result.isContinued = true;
+                        return result;
+                    }
+                }
+            }
+        }
+    }
+    makeRay(UnitVector3f(), false, ray);
+    ScatterResult result;
+    result.classification = diffuseBounceBit;
+    return result;
+}
+
+Light SurfacePoint::getReflection(const UnitVector3f& incoming,
+                                  const UnitVector3f& outgoing) const noexcept {
+    const Brdf::Components components = scattering_.getComponents();
+    Light sum;
+    for (int i = 0; i < components.count && i < Brdf::Components::maximumCount; ++i) {
+        sum += scattering_.getScattering(i, incoming, outgoing) *
+               components.weights[static_cast<std::size_t>(i)] *
+               scattering_.getCosineFactor(i, outgoing);
+    }
+    return sum * scattering_.getReflectivity();
+}
+
+Light SurfacePoint::getEmission(const UnitVector3f& direction) const noexcept {
+    return getEmissionOf(emission_, direction);
+}
+
+Light SurfacePoint::getEmissionOf(const Light& light,
+                                  const UnitVector3f& direction) const noexcept {
+    UnitVector3f leaving = direction;
+    adjust(leaving);
+    return light * inverseTwoPi * emissionFactor * std::fabs(scattering_.getNormal().dot(leaving));
+}
+
+const BssdfWard& SurfacePoint::getScattering() const noexcept {
+    return scattering_;
+}
+
+float SurfacePoint::getDistance2(const Vector3f& point) const noexcept {
+    const Vector3f difference = point - position_;
+    const float distance2 = difference.dot(difference);
+    // Keeps 1 / distance² finite for a point on this one (and maps not-a-number there too).
+    return distance2 >= minimumDistance2 ? distance2 : minimumDistance2;
+}
+
+bool SurfacePoint::isAcross(const Vector3f& direction) const noexcept {
+    return (direction.dot(geometricNormal_) < 0.0f) !=
+           (direction.dot(scattering_.getNormal()) < 0.0f);
+}
+
+void SurfacePoint::toShadingSide(UnitVector3f& direction) const noexcept {
+    if (isAcross(direction)) {
+        direction = projectOntoPlane(direction, scattering_.getNormal(), scattering_.getTangent());
+    }
+}
+
+void SurfacePoint::toGeometricSide(UnitVector3f& direction) const noexcept {
+    if (isAcross(direction)) {
+        direction = projectOntoPlane(direction, geometricNormal_, scattering_.getTangent());
+    }
+}
+
+bool SurfacePoint::adjust(UnitVector3f& direction) const noexcept {
+    if (!isAcross(direction)) {
+        return false;
+    }
+    const float geometricCosine = direction.dot(geometricNormal_);
+    const UnitVector3f& normal = scattering_.getNormal();
+    const UnitVector3f inPlane = projectOntoPlane(direction, normal, scattering_.getTangent());
+    // Tilted just off the shading plane, to the side of N that matches the direction's side of
+    // the real surface, so that lobes and cosines see it where the geometry puts it.
+    const float tilt = geometricCosine > 0.0f ? adjustTilt : -adjustTilt;
+    direction = UnitVector3f(inPlane + normal * tilt);
+    return true;
+}
+
+}  // namespace lumicorder2::interaction

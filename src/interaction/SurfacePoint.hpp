@@ -1,0 +1,173 @@
+#pragma once
+
+#include "graphics/UnitVector3f.hpp"
+#include "graphics/Vector3f.hpp"
+#include "interaction/BssdfWard.hpp"
+#include "interaction/Light.hpp"
+#include "modelling/ObjectRenderableId.hpp"
+#include "utility/Float01.hpp"
+
+#include <array>
+#include <cstdint>
+
+namespace lumicorder2::modelling {
+class Intersection;
+class Qualities;
+class Ray;
+}  // namespace lumicorder2::modelling
+
+namespace lumicorder2::interaction {
+
+/// A ray hit as light transport sees it: where it is, which object it belongs to, which object
+/// lies on the side its geometric normal points to, what it emits, and its scattering (a
+/// `BssdfWard` held by value, set from the material qualities at the point). It answers every
+/// question the transport code asks of a hit: emission toward a direction, reflection between
+/// two directions, a sampled continuation with its weight and classification, and the next ray.
+///
+/// Shading normals may disagree with the geometric normal; directions that fall between the two
+/// are moved to the plane of one of them (`toShadingSide`, `toGeometricSide`, `adjust`), so that
+/// rays never leave on the wrong side of the real surface and lobes never see a direction on
+/// the wrong side of the shading normal.
+///
+/// A plain value of fixed size: path tracers keep their nodes in preallocated arrays and reset
+/// them at each hit with setHit; nothing here allocates. Queries are const and may run on
+/// several threads at once; a point being set belongs to one thread.
+class SurfacePoint {
+public:
+    /// The numbers one bounce draws: the direction pair, then the reflectivity test, the
+    /// component choice, the specularity test, the reflection/transmission choice and the
+    /// cosine test. The eighth number belongs to the path (emitter paths test the medium with
+    /// it); scatter does not read it.
+    using Randoms = std::array<korvane::utility::Float01, 8>;
+
+    static constexpr int randomDirectionU = 0;
+    static constexpr int randomDirectionV = 1;
+    static constexpr int randomReflectivity = 2;
+    static constexpr int randomComponent = 3;
+    static constexpr int randomSpecularity = 4;
+    static constexpr int randomTransmission = 5;
+    static constexpr int randomCosine = 6;
+    static constexpr int randomMedium = 7;
+
+    /// Scatter flag: Russian roulette on the reflectivity and the cosine factor (otherwise the
+    /// weight is multiplied by them).
+    static constexpr int flagRussianRoulette = 1;
+    /// Scatter flag: always sample the chosen component, even for a diffuse bounce.
+    static constexpr int flagAlwaysSample = 2;
+
+    /// Classification: the bounce counts as diffuse.
+    static constexpr std::uint32_t diffuseBounceBit = 1u << 16;
+    /// Classification: the chosen component is not an ideal mirror.
+    static constexpr std::uint32_t notIdealSpecularBit = 1u << 17;
+
+    /// Components whose selection weight is below this are never chosen by scatter.
+    static constexpr float minimumComponentWeight = 0.1f;
+    /// The tilt by which adjust moves a direction off the shading plane: 0.001 degree in
+    /// radians.
+    static constexpr float adjustTilt = 1.7453292e-5f;
+    /// The smallest squared distance getDistance2 reports.
+    static constexpr float minimumDistance2 = 1e-6f;
+    /// 1 / (2π).
+    static constexpr float inverseTwoPi = 0.15915494f;
+    /// The emission normalisation f = 1 ÷ ((3 ÷ 6.2831855) × 1.05), evaluated once in float
+    /// (at compile time, with the same single-precision rounding as at run time).
+    static constexpr float emissionFactor = 1.0f / ((3.0f / 6.2831855f) * 1.05f);
+
+    /// The outcome of a bounce: the weight the carried light is multiplied by, the
+    /// classification bits and whether the path goes on (when it does not, the weight is zero
+    /// and the classification is diffuseBounceBit alone).
+    struct ScatterResult {
+        Light weight;
+        std::uint32_t classification = 0;
+        bool isContinued = false;
+
+        bool isDiffuseBounce() const noexcept { return (classification & diffuseBounceBit) != 0; }
+
+        bool isNotIdealSpecular() const noexcept {
+            return (classification & notIdealSpecularBit) != 0;
+        }
+    };
+
+    /// Empty identities, position and normal zero, no emission, a default `BssdfWard`.
+    SurfacePoint() noexcept = default;
+    SurfacePoint(const SurfacePoint&) = default;
+    SurfacePoint& operator=(const SurfacePoint&) = default;
+    virtual ~SurfacePoint();
+
+    // 1. Takes the hit object, position and geometric normal from the intersection, asks the
+    // hit object for its qualities there and sets them (setQualities).
+    virtual void setHit(const modelling::Intersection& intersection,
+                        const modelling::ObjectRenderableId& outsideId);
+    // 2. Identities, position, emission and scattering from a qualities record. The record's
+    // tangent field carries the shading normal and its second direction the tangent (as the
+    // objects fill it). The outside index is the refractive index the outside object reports.
+    virtual void setQualities(const modelling::ObjectRenderableId& objectId,
+                              const modelling::ObjectRenderableId& outsideId,
+                              const modelling::Qualities& qualities,
+                              const korvane::graphics::Vector3f& position);
+    // 3.
+    virtual const korvane::graphics::Vector3f& getPosition() const noexcept;
+    // 4.
+    virtual const modelling::ObjectRenderableId& getObjectId() const noexcept;
+    // 5. The identity on the side of the direction (the outside one where direction ·
+    // geometric normal ≥ 0, else the hit object), and the geometric normal.
+    virtual const modelling::ObjectRenderableId& getSideIds(
+        const korvane::graphics::Vector3f& direction,
+        korvane::graphics::UnitVector3f& geometricNormal) const noexcept;
+    // 6. A ray continuing from this point toward a point, leaving this surface.
+    virtual void makeRayTo(const korvane::graphics::Vector3f& point,
+                           modelling::Ray& ray) const noexcept;
+    // 7. A ray continuing from this point along a direction; `isTransmitted` says whether it
+    // goes through the surface.
+    virtual void makeRay(const korvane::graphics::UnitVector3f& direction, bool isTransmitted,
+                         modelling::Ray& ray) const noexcept;
+    // 8. One bounce of light arriving along `incoming` (toward the surface): chooses a
+    // component, samples it and sets `ray` to the next ray (from `ray` as the previous one).
+    // Flags: flagRussianRoulette, flagAlwaysSample.
+    virtual ScatterResult scatter(int flags, const Randoms& randoms,
+                                  const korvane::graphics::UnitVector3f& incoming,
+                                  modelling::Ray& ray) const noexcept;
+    // 9. reflectivity × Σ weight_i × scattering_i(incoming, outgoing) × cosine_i(outgoing).
+    virtual Light getReflection(const korvane::graphics::UnitVector3f& incoming,
+                                const korvane::graphics::UnitVector3f& outgoing) const noexcept;
+    // 10. This point's emission toward a direction.
+    virtual Light getEmission(const korvane::graphics::UnitVector3f& direction) const noexcept;
+    // 11. light × 1/(2π) × f × |N · direction|, the direction first adjusted.
+    virtual Light getEmissionOf(const Light& light,
+                                const korvane::graphics::UnitVector3f& direction) const noexcept;
+    // 12.
+    virtual const BssdfWard& getScattering() const noexcept;
+    // 13. The squared distance to a point, at least minimumDistance2.
+    virtual float getDistance2(const korvane::graphics::Vector3f& point) const noexcept;
+    // 14. Whether the direction lies on different sides of the geometric and the shading
+    // normal (a side being direction · normal < 0 or not).
+    virtual bool isAcross(const korvane::graphics::Vector3f& direction) const noexcept;
+    // 15. A direction across the two normals is moved into the shading plane
+    // (normalise(d − N(d·N)), U where that is zero).
+    virtual void toShadingSide(korvane::graphics::UnitVector3f& direction) const noexcept;
+    // 16. A direction across the two normals is moved into the geometric plane
+    // (normalise(d − n(d·n)), U where that is zero).
+    virtual void toGeometricSide(korvane::graphics::UnitVector3f& direction) const noexcept;
+    // 17. A direction across the two normals is moved into the shading plane and then tilted
+    // by adjustTilt toward the side of N that matches its side of the geometric normal.
+    // Returns whether it changed.
+    virtual bool adjust(korvane::graphics::UnitVector3f& direction) const noexcept;
+
+    const korvane::graphics::UnitVector3f& getGeometricNormal() const noexcept {
+        return geometricNormal_;
+    }
+
+    const modelling::ObjectRenderableId& getOutsideId() const noexcept { return outsideId_; }
+
+    const Light& getEmitted() const noexcept { return emission_; }
+
+private:
+    modelling::ObjectRenderableId objectId_;
+    modelling::ObjectRenderableId outsideId_;
+    korvane::graphics::Vector3f position_;
+    korvane::graphics::UnitVector3f geometricNormal_;
+    Light emission_;
+    BssdfWard scattering_;
+};
+
+}  // namespace lumicorder2::interaction

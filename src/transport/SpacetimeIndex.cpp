@@ -1,0 +1,55 @@
+#include "transport/SpacetimeIndex.hpp"
+
+#include "modelling/Intersection.hpp"
+#include "modelling/ObjectRenderable.hpp"
+#include "modelling/ObjectRenderableId.hpp"
+#include "modelling/Ray.hpp"
+#include "modelling/Scene.hpp"
+#include "transport/SamplingControl.hpp"
+
+#include <cfloat>
+
+namespace lumicorder2::transport {
+
+SpacetimeIndex::SpacetimeIndex(modelling::Scene& scene)
+    : scene_(&scene), renderingTime_(scene.getTimeBegin(), scene.getTimeEnd()) {}
+
+SpacetimeIndex::~SpacetimeIndex() = default;
+
+void SpacetimeIndex::setFrame(const SamplingControl& samplingControl) {
+    renderingTime_.setInstant(samplingControl.getTime());
+    scene_->setTime(renderingTime_.getInstant());
+}
+
+modelling::Scene& SpacetimeIndex::getScene() const noexcept {
+    return *scene_;
+}
+
+bool SpacetimeIndex::getIntersection(const modelling::Ray& ray,
+                                     modelling::Intersection& intersection) const {
+    const modelling::ObjectRenderableId rootId = scene_->getRootId();
+    const modelling::ObjectRenderable* root = rootId.getObject();
+    if (root == nullptr) {
+        return false;
+    }
+    float distance = FLT_MAX;
+    const bool isHit = root->intersect(rootId, ray, intersection, distance);
+    return isHit && distance < FLT_MAX;
+}
+
+bool SpacetimeIndex::isOccluded(const modelling::Ray& ray,
+                                const modelling::ObjectRenderableId& targetId) const {
+    if (ray.isInward()) {
+        return true;
+    }
+    modelling::Intersection intersection;
+    return getIntersection(ray, intersection) && intersection.getId() != targetId;
+}
+
+SpacetimeIndex& SpacetimeIndex::assign(const SpacetimeIndex& other) noexcept {
+    scene_ = other.scene_;
+    renderingTime_ = other.renderingTime_;
+    return *this;
+}
+
+}  // namespace lumicorder2::transport

@@ -1,0 +1,342 @@
+#include "interaction/SurfacePoint.hpp"
+#include "interaction/SurfacePointTestSupport.hpp"
+#include "modelling/Intersection.hpp"
+#include "modelling/ObjectMeshSphere.hpp"
+#include "modelling/Ray.hpp"
+#include "modelling/Scene.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace lumicorder2::interaction {
+namespace {
+
+using korvane::graphics::UnitVector3f;
+using korvane::graphics::Vector3f;
+using modelling::Intersection;
+using modelling::ObjectRenderableId;
+using modelling::Ray;
+using namespace test;
+
+TEST(SurfacePoint, SetHitTakesTheHitAndTheQualitiesThere) {
+    Surroundings surroundings;
+    modelling::Qualities qualities =
+        surfaceQualities(UnitVector3f(0.0f, 1.0f, 1.0f), 0.4f, 0.2f, 0.25f, 0.3f, 1.5f);
+    qualities.setRoughnessY(0.5f);
+    qualities.setEmitted(korvane::graphics::CieXyz(1.0f, 2.0f, 3.0f));
+    surroundings.outside.setMedium(1.0f, 1.25f);
+    const SurfacePoint point = surroundings.hit(qualities, UnitVector3f::yAxis);
+
+    EXPECT_EQ(1, surroundings.object.qualityQueries);
+    EXPECT_EQ(ObjectRenderableId(&surroundings.object, 3), point.getObjectId());
+    EXPECT_EQ(ObjectRenderableId(&surroundings.outside), point.getOutsideId());
+    EXPECT_EQ(hitPosition, point.getPosition());
+    EXPECT_EQ(UnitVector3f::yAxis, point.getGeometricNormal());
+    EXPECT_EQ(Light(1.0f, 2.0f, 3.0f), point.getEmitted());
+    const BssdfWard& scattering = point.getScattering();
+    // The record's tangent field is the shading normal, its second direction the tangent.
+    expectNear(UnitVector3f(0.0f, 1.0f, 1.0f), scattering.getNormal(), tolerance);
+    expectNear(UnitVector3f::xAxis, scattering.getTangent(), tolerance);
+    EXPECT_EQ(1.25f, scattering.getOutsideIndex());
+    EXPECT_EQ(1.5f, scattering.getInsideIndex());
+    EXPECT_EQ(0.3f, scattering.getTransparency());
+    EXPECT_EQ(0.25f, scattering.getRoughnessU());
+    EXPECT_EQ(0.5f, scattering.getRoughnessV());
+    EXPECT_EQ(Light(0.4f, 0.4f, 0.4f), scattering.getDiffuseReflectivity());
+    EXPECT_EQ(Light(0.2f, 0.2f, 0.2f), scattering.getSpecularReflectivity());
+}
+
+TEST(SurfacePoint, SetQualitiesWithoutOutsideObjectUsesIndexOne) {
+    Surroundings surroundings;
+    SurfacePoint point;
+    point.setQualities(ObjectRenderableId(&surroundings.object, 7), ObjectRenderableId(),
+                       surfaceQualities(UnitVector3f::zAxis, 0.5f, 0.0f, 1.0f, 0.5f, 2.0f),
+                       Vector3f(4.0f, 5.0f, 6.0f));
+    EXPECT_EQ(ObjectRenderableId(&surroundings.object, 7), point.getObjectId());
+    EXPECT_TRUE(point.getOutsideId().isEmpty());
+    EXPECT_EQ(Vector3f(4.0f, 5.0f, 6.0f), point.getPosition());
+    EXPECT_EQ(1.0f, point.getScattering().getOutsideIndex());
+    EXPECT_EQ(2.0f, point.getScattering().getInsideIndex());
+}
+
+TEST(SurfacePoint, SetHitOnAMeshTakesItsShadingNormal) {
+    modelling::Scene scene;
+    modelling::ObjectMeshSphere sphere(&scene);
+    sphere.set(2.0f, 2, 0);
+    const ObjectRenderableId sphereId(&sphere);
+    const Ray ray(Vector3f(0.3f, 5.0f, 0.2f), UnitVector3f::yAxisNegative);
+    Intersection intersection;
+    float distance = 0.0f;
+    ASSERT_TRUE(sphere.intersect(sphereId, ray, intersection, distance));
+
+    SurfacePoint point;
+    point.setHit(intersection, scene.getDefaultId());
+    EXPECT_EQ(intersection.getId(), point.getObjectId());
+    EXPECT_EQ(intersection.getNormal(), point.getGeometricNormal());
+    EXPECT_EQ(scene.getDefaultId(), point.getOutsideId());
+    // Interpolated vertex normals of a 32-triangle sphere stay within a few degrees of the
+    // radial direction.
+    const UnitVector3f radial(point.getPosition());
+    EXPECT_GT(point.getScattering().getNormal().dot(radial), 0.99f);
+    EXPECT_NEAR(0.0f, point.getScattering().getTangent().dot(point.getScattering().getNormal()),
+                tolerance);
+    // The default material: both reflectivities 0.5, so the mean sum 1 is scaled below 1.
+    EXPECT_NEAR(0.99999988f, point.getScattering().getReflectivity(), tolerance);
+}
+
+TEST(SurfacePoint, GetSideIdsFollowsTheGeometricNormal) {
+    Surroundings surroundings;
+    const SurfacePoint point =
+        surroundings.hit(surfaceQualities(UnitVector3f(1.0f, 1.0f, 0.0f), 0.5f, 0.0f, 1.0f));
+
+    struct Case {
+        const char* name;
+        Vector3f direction;
+        bool isOutside;
+    };
+
+    const Case cases[] = {{"alongNormal", Vector3f(0.0f, 1.0f, 0.0f), true},
+                          {"againstNormal", Vector3f(0.0f, -1.0f, 0.0f), false},
+                          {"inThePlane", Vector3f(1.0f, 0.0f, 0.0f), true},
+                          // Above the shading normal's plane, below the geometric one.
+                          {"acrossTheNormals", Vector3f(1.0f, -0.1f, 0.0f), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitVector3f normal;
+        const ObjectRenderableId& id = point.getSideIds(c.direction, normal);
+        EXPECT_EQ(c.isOutside ? point.getOutsideId() : point.getObjectId(), id);
+        EXPECT_EQ(UnitVector3f::yAxis, normal);
+    }
+}
+
+TEST(SurfacePoint, MakeRayToLeavesFromThisSurfaceTowardThePoint) {
+    Surroundings surroundings;
+    const SurfacePoint point =
+        surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
+
+    struct Case {
+        const char* name;
+        Vector3f target;
+        Vector3f direction;
+        bool isInward;
+        bool isCrossed;
+    };
+
+    const Case cases[] = {
+        // The arriving ray came from above: leaving above turns back, leaving below crosses.
+        {"above", Vector3f(1.0f, 5.0f, 7.0f), Vector3f(0.0f, 0.6f, 0.8f), false, false},
+        {"below", Vector3f(1.0f, -1.0f, 3.0f), Vector3f(0.0f, -1.0f, 0.0f), true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ray ray = arriving(UnitVector3f::yAxisNegative);
+        point.makeRayTo(c.target, ray);
+        EXPECT_EQ(hitPosition, ray.getOrigin());
+        expectNear(c.direction, ray.getDirection(), tolerance);
+        EXPECT_EQ(point.getObjectId(), ray.getOriginId());
+        EXPECT_EQ(point.getGeometricNormal(), ray.getOriginNormal());
+        EXPECT_EQ(UnitVector3f::yAxisNegative, ray.getPreviousDirection());
+        EXPECT_EQ(c.isInward, ray.isInward());
+        EXPECT_EQ(c.isCrossed, ray.isCrossed());
+    }
+}
+
+TEST(SurfacePoint, MakeRayUsesTheGivenCrossing) {
+    Surroundings surroundings;
+    const SurfacePoint point =
+        surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
+
+    struct Case {
+        const char* name;
+        UnitVector3f direction;
+        bool isTransmitted;
+        bool isInward;
+    };
+
+    const Case cases[] = {{"reflected", UnitVector3f(0.0f, 1.0f, 1.0f), false, false},
+                          {"transmitted", UnitVector3f(0.0f, -1.0f, 1.0f), true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ray ray = arriving(downAt45);
+        point.makeRay(c.direction, c.isTransmitted, ray);
+        EXPECT_EQ(hitPosition, ray.getOrigin());
+        EXPECT_EQ(c.direction, ray.getDirection());
+        EXPECT_EQ(point.getObjectId(), ray.getOriginId());
+        EXPECT_EQ(UnitVector3f::yAxis, ray.getOriginNormal());
+        EXPECT_EQ(downAt45, ray.getPreviousDirection());
+        EXPECT_EQ(c.isInward, ray.isInward());
+        EXPECT_EQ(c.isTransmitted, ray.isCrossed());
+    }
+}
+
+TEST(SurfacePoint, ReflectionOfADiffuseSurface) {
+    Surroundings surroundings;
+    const SurfacePoint point =
+        surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
+
+    struct Case {
+        const char* name;
+        UnitVector3f outgoing;
+        float expected;
+    };
+
+    // r × weight 1 × (1/π) × |N · outgoing|.
+    const Case cases[] = {
+        {"alongNormal", UnitVector3f::yAxis, 0.5f * 0.31830987f},
+        {"at60Degrees", UnitVector3f(0.8660254f, 0.5f, 0.0f), 0.5f * 0.31830987f * 0.5f},
+        {"belowTheSurface", UnitVector3f(0.0f, -1.0f, 1.0f), 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Light reflection = point.getReflection(UnitVector3f::yAxisNegative, c.outgoing);
+        expectLightNear(Light(c.expected, c.expected, c.expected), reflection, tolerance);
+    }
+}
+
+TEST(SurfacePoint, EmissionFactorIsEvaluatedInFloat) {
+    volatile float three = 3.0f;
+    volatile float twoPi = 6.2831855f;
+    volatile float widening = 1.05f;
+    const float runtime = 1.0f / ((three / twoPi) * widening);
+    EXPECT_EQ(runtime, SurfacePoint::emissionFactor);
+    // 2π / 3.15, within float rounding.
+    EXPECT_NEAR(1.9946622f, SurfacePoint::emissionFactor, 1e-6f);
+}
+
+TEST(SurfacePoint, EmissionFollowsTheCosineToTheShadingNormal) {
+    Surroundings surroundings;
+    modelling::Qualities qualities = surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f);
+    qualities.setEmitted(korvane::graphics::CieXyz(1.0f, 2.0f, 3.0f));
+    const SurfacePoint point = surroundings.hit(qualities);
+    const float scale = 0.15915494f * SurfacePoint::emissionFactor;
+
+    struct Case {
+        const char* name;
+        UnitVector3f direction;
+        float cosine;
+    };
+
+    const Case cases[] = {{"alongNormal", UnitVector3f::yAxis, 1.0f},
+                          {"at60Degrees", UnitVector3f(0.8660254f, 0.5f, 0.0f), 0.5f},
+                          {"grazing", UnitVector3f::xAxis, 0.0f},
+                          // The factor is |N · direction|.
+                          {"behind", UnitVector3f::yAxisNegative, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectLightNear(Light(1.0f, 2.0f, 3.0f) * (scale * c.cosine),
+                        point.getEmission(c.direction), 3e-6f);
+    }
+    const Light other(4.0f, 0.0f, 1.0f);
+    EXPECT_EQ(other * scale * 1.0f, point.getEmissionOf(other, UnitVector3f::yAxis));
+}
+
+TEST(SurfacePoint, EmissionBetweenTheNormalsIsAlmostZero) {
+    Surroundings surroundings;
+    modelling::Qualities qualities =
+        surfaceQualities(UnitVector3f(0.5f, 0.8660254f, 0.0f), 0.5f, 0.0f, 1.0f);
+    qualities.setEmitted(korvane::graphics::CieXyz(1.0f, 1.0f, 1.0f));
+    const SurfacePoint point = surroundings.hit(qualities);
+    // Above the surface but behind the shading normal: adjusted to 1.7e-5 off the shading
+    // plane, so the cosine is about 1.7e-5.
+    const Light emission = point.getEmission(UnitVector3f(-1.0f, 0.2f, 0.0f));
+    const float expected = 0.15915494f * SurfacePoint::emissionFactor * 1.7453292e-5f;
+    EXPECT_NEAR(expected, emission.getY(), 1e-7f);
+}
+
+TEST(SurfacePoint, SideCorrectionsMoveDirectionsBetweenTheNormals) {
+    Surroundings surroundings;
+    // Geometric normal (0, 1, 0), shading normal 30° toward +x, U = (cos 30°, −sin 30°, 0).
+    const UnitVector3f tilted(0.5f, 0.8660254f, 0.0f);
+    const SurfacePoint point = surroundings.hit(surfaceQualities(tilted, 0.5f, 0.0f, 1.0f));
+
+    struct Case {
+        const char* name;
+        UnitVector3f direction;
+        bool isAcross;
+        Vector3f shadingSide;
+        Vector3f geometricSide;
+        float adjustedShadingCosine;
+    };
+
+    const Case cases[] = {
+        {"aboveBoth", UnitVector3f::yAxis, false, UnitVector3f::yAxis, UnitVector3f::yAxis,
+         0.8660254f},
+        {"belowBoth", UnitVector3f::yAxisNegative, false, UnitVector3f::yAxisNegative,
+         UnitVector3f::yAxisNegative, -0.8660254f},
+        {"aboveSurfaceBehindShading", UnitVector3f(-1.0f, 0.2f, 0.0f), true,
+         Vector3f(-0.8660254f, 0.5f, 0.0f), Vector3f(-1.0f, 0.0f, 0.0f), 1.7453292e-5f},
+        {"belowSurfaceInFrontOfShading", UnitVector3f(1.0f, -0.2f, 0.0f), true,
+         Vector3f(0.8660254f, -0.5f, 0.0f), Vector3f(1.0f, 0.0f, 0.0f), -1.7453292e-5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.isAcross, point.isAcross(c.direction));
+        UnitVector3f shading = c.direction;
+        point.toShadingSide(shading);
+        expectNear(c.shadingSide, shading, tolerance);
+        UnitVector3f geometric = c.direction;
+        point.toGeometricSide(geometric);
+        expectNear(c.geometricSide, geometric, tolerance);
+        UnitVector3f adjusted = c.direction;
+        EXPECT_EQ(c.isAcross, point.adjust(adjusted));
+        if (c.isAcross) {
+            EXPECT_NEAR(c.adjustedShadingCosine, adjusted.dot(tilted), 1e-7f);
+            EXPECT_NEAR(1.0f, adjusted.length(), tolerance);
+        } else {
+            EXPECT_EQ(c.direction, adjusted);
+        }
+    }
+}
+
+TEST(SurfacePoint, SideCorrectionsFallBackToTheTangent) {
+    Surroundings surroundings;
+    // A shading normal opposite the geometric one: the geometric normal itself projects to
+    // zero on either plane and becomes U = (1, 0, 0).
+    const SurfacePoint point =
+        surroundings.hit(surfaceQualities(UnitVector3f::yAxisNegative, 0.5f, 0.0f, 1.0f));
+    ASSERT_EQ(UnitVector3f::xAxis, point.getScattering().getTangent());
+    UnitVector3f shading = UnitVector3f::yAxis;
+    point.toShadingSide(shading);
+    EXPECT_EQ(UnitVector3f::xAxis, shading);
+    UnitVector3f geometric = UnitVector3f::yAxis;
+    point.toGeometricSide(geometric);
+    EXPECT_EQ(UnitVector3f::xAxis, geometric);
+    UnitVector3f adjusted = UnitVector3f::yAxis;
+    EXPECT_TRUE(point.adjust(adjusted));
+    // Above the surface, so tilted toward +N = (0, −1, 0).
+    expectNear(Vector3f(1.0f, -1.7453292e-5f, 0.0f), adjusted, 1e-7f);
+}
+
+TEST(SurfacePoint, SquaredDistanceHasAFloor) {
+    Surroundings surroundings;
+    const SurfacePoint point =
+        surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
+
+    struct Case {
+        const char* name;
+        Vector3f point;
+        float expected;
+    };
+
+    const Case cases[] = {{"twoAway", Vector3f(1.0f, 2.0f, 5.0f), 4.0f},
+                          {"diagonal", Vector3f(2.0f, 3.0f, 4.0f), 3.0f},
+                          {"samePoint", hitPosition, 1e-6f},
+                          {"veryClose", Vector3f(1.0f, 2.0f, 3.0001f), 1e-6f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, point.getDistance2(c.point));
+    }
+}
+
+TEST(SurfacePoint, CopiesAreIndependentValues) {
+    Surroundings surroundings;
+    SurfacePoint first = surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
+    SurfacePoint second =
+        surroundings.hit(surfaceQualities(UnitVector3f::zAxis, 0.1f, 0.3f, 0.2f, 0.4f));
+    second = first;
+    EXPECT_EQ(first.getObjectId(), second.getObjectId());
+    EXPECT_EQ(UnitVector3f::yAxis, second.getScattering().getNormal());
+    EXPECT_EQ(0.0f, second.getScattering().getTransparency());
+    EXPECT_EQ(first.getScattering().getReflectivity(), second.getScattering().getReflectivity());
+}
+
+}  // namespace
+}  // namespace lumicorder2::interaction
