@@ -1,7 +1,7 @@
 # The two set-up commands of the README, and the steps they are made of.
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build test test-release test-sanitize bench format clean
+.PHONY: deps configure build test test-release test-sanitize format-check bench format clean
 
 deps:
 	@scripts/install-deps
@@ -12,7 +12,7 @@ configure: deps
 build: configure
 	cmake --build --preset release -j $(JOBS)
 
-test: test-release test-sanitize
+test: format-check test-release test-sanitize
 
 test-release: build
 	ctest --preset release -j $(JOBS)
@@ -27,6 +27,11 @@ bench: build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+
+# The sources must be formatted as the checked-in .clang-format says (clang-format 14).
+format-check:
+	@command -v clang-format >/dev/null || { echo "format-check: clang-format is missing" >&2; exit 1; }
+	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.hpp')
 
 clean:
 	rm -rf build out

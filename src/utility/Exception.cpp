@@ -53,7 +53,9 @@ void Exception::getText(std::string& text) const {
     appendLocation(text);
 }
 
-void Exception::appendMessage(std::string& text) const { text += message_; }
+void Exception::appendMessage(std::string& text) const {
+    text += message_;
+}
 
 void Exception::appendLocation(std::string& text) const {
     text += "[ ";

@@ -1,9 +1,9 @@
 #include "utility/Logger.hpp"
 
+#include "utility/LogThreadSafe.hpp"
+
 #include <ios>
 #include <locale>
-
-#include "utility/LogThreadSafe.hpp"
 
 namespace korvane::utility {
 
@@ -38,6 +38,8 @@ Logger& Logger::operator<<(std::ostream& (*manipulator)(std::ostream&)) {
     return *this;
 }
 
-bool Logger::isLogging() { return LogThreadSafe::isLogging(); }
+bool Logger::isLogging() {
+    return LogThreadSafe::isLogging();
+}
 
 }  // namespace korvane::utility

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "utility/SuspensionGate.hpp"
+
 #include <atomic>
 #include <cstdint>
-
-#include "utility/SuspensionGate.hpp"
 
 namespace korvane::utility {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "utility/Thread.hpp"
+
+#include <memory>
 
 namespace korvane::utility {
 
