@@ -1,0 +1,116 @@
+#pragma once
+
+#include "interaction/EmitterPathNode.hpp"
+#include "interaction/Light.hpp"
+#include "interaction/LightStream.hpp"
+#include "modelling/Intersection.hpp"
+#include "modelling/ObjectRenderableId.hpp"
+#include "utility/Float01.hpp"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace lumicorder2::interaction {
+class EyePathNode;
+}  // namespace lumicorder2::interaction
+
+namespace lumicorder2::transport {
+
+class SamplingControlEmitter;
+class SpacetimeIndex;
+
+/// A path that carries light from the scene's emitters into the scene: it picks a point on an
+/// emitting surface with a probability that follows the emitted power (each path carries the
+/// power of all emitters together), leaves it in a sampled direction, and follows the light
+/// from surface to surface, keeping every surface reached as an `EmitterPathNode` with the
+/// stream that arrived there. Paths of length 0 (the emitting point alone) serve direct
+/// illumination through shadow rays; longer ones leave photons.
+///
+/// The node array is sized once per length limit and reused by every trace, so tracing
+/// allocates nothing. `trace` and `set` belong to one thread (emitter paths are traced in
+/// sequence, since their numbers depend on their order); once traced, `getStreamsAt` and the
+/// getters are const and may be called by any number of render workers at once.
+class EmitterPath {
+public:
+    /// What `emit` produces: the emitting point, the power the path carries, the stream that
+    /// leaves the point (zero when no direction is sampled) and the flags of that stream.
+    struct Emission {
+        modelling::Intersection intersection;
+        interaction::Light power;
+        interaction::LightStream stream;
+        bool isTransmitted = false;
+        bool isDiffuse = true;
+    };
+
+    /// 1 / ((3 / 2π) × 1.05): the weight of uniform emission, as in the surface emission.
+    static constexpr float uniformEmissionFactor = interaction::SurfacePoint::emissionFactor;
+
+    /// Length limit 0, importance on, end threshold 0.
+    EmitterPath();
+
+    EmitterPath(std::int32_t lengthLimit, bool isImportance,
+                korvane::utility::Float01c endThreshold);
+
+    EmitterPath(const EmitterPath&) = default;
+    virtual ~EmitterPath();
+
+    // 1. A negative limit becomes 0; the node array is resized to limit + 1 when the limit
+    // changes. Importance: Russian roulette at every bounce and cosine-distributed emission;
+    // without it, weights instead. A path ends when its power mean falls below the end
+    // threshold times the emitted mean.
+    virtual void set(std::int32_t lengthLimit, bool isImportance,
+                     korvane::utility::Float01c endThreshold);
+
+    // 2. Traces one path with the emitter control's numbers (the position, the direction and
+    // the numbers of each node); the power is scaled by `powerScale`. The distribution scratch
+    // is handed to the scene's emitting-point choice.
+    virtual void trace(const SpacetimeIndex& spacetimeIndex, SamplingControlEmitter& control,
+                       float powerScale, std::vector<float>& distributionScratch);
+
+    // 3. The light each node of the last path sends to the eye node, through the components
+    // whose specularity is below the limit, as streams arriving at the node: nodes hidden from
+    // it are left out, the others are attenuated by the medium on the eye node's side. The
+    // streams are cleared first. Returns the node count.
+    virtual std::int32_t getStreamsAt(const SpacetimeIndex& spacetimeIndex,
+                                      const interaction::EyePathNode& node,
+                                      std::vector<interaction::LightStream>& streams,
+                                      korvane::utility::Float01c specularityLimit) const;
+
+    // 4. The nodes filled by the last trace.
+    virtual std::int32_t getNodeCount() const noexcept;
+
+    // 5. The whole node array (length limit + 1 nodes).
+    virtual std::span<const interaction::EmitterPathNode> getNodes() const noexcept;
+
+    // 6. The nodes filled by the last trace, with their count.
+    virtual std::span<const interaction::EmitterPathNode> getPath() const noexcept;
+
+    // 7. Chooses an emitting point of the object `rootId` names with the control's position
+    // numbers and, for a length limit of 1 or more, the direction the light leaves it with the
+    // direction numbers. False (and a cleared emission: no point, zero power and stream) when
+    // the scene has no emitting point.
+    virtual bool emit(const modelling::ObjectRenderableId& rootId,
+                      const SamplingControlEmitter& control, Emission& emission,
+                      std::vector<float>& distributionScratch) const;
+
+    // 8.
+    virtual EmitterPath& assign(const EmitterPath& other);
+
+    EmitterPath& operator=(const EmitterPath& other) { return assign(other); }
+
+    std::int32_t getLengthLimit() const noexcept { return lengthLimit_; }
+
+    korvane::utility::Float01c getEndThreshold() const noexcept { return endThreshold_; }
+
+    bool isImportance() const noexcept { return isImportance_; }
+
+private:
+    std::int32_t lengthLimit_ = 0;
+    korvane::utility::Float01c endThreshold_;
+    bool isImportance_ = true;
+    std::vector<interaction::EmitterPathNode> nodes_;
+    std::int32_t nodeCount_ = 0;
+};
+
+}  // namespace lumicorder2::transport

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "graphics/UnitVector3f.hpp"
+#include "interaction/Light.hpp"
+#include "transport/EmitterPath.hpp"
+#include "transport/PhotonMap.hpp"
+#include "utility/Float01.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace lumicorder2::interaction {
+class EyePathNode;
+class MediaStack;
+}  // namespace lumicorder2::interaction
+
+namespace lumicorder2::transport {
+
+class IlluminationBuffers;
+class SamplingControl;
+class SamplingControlDiffuse;
+class SpacetimeIndex;
+
+/// The light arriving at surfaces, prepared once per frame for the eye paths. Direct light
+/// comes from a fixed number of points on the emitters, traced anew each frame and joined to
+/// the eye path's node by shadow rays; with no such points a direct photon map takes their
+/// place. Indirect light comes from the general photon map, filled from photon paths after
+/// their first bounce (the first hit is left to the direct light).
+///
+/// Threads: `prepareFrame` (and the two tracing operations it calls) runs on the render thread
+/// while no worker asks for light; it traces the emitter paths in sequence, because their
+/// numbers depend on the order of the paths, and it alone changes the path and map counters.
+/// Then, until the next `prepareFrame`, the estimates are const and read only the paths and
+/// maps, so any number of workers may call them at once, each with its own
+/// `IlluminationBuffers`; the results do not depend on the workers. The counts the workers
+/// gather (estimates, photon gathers) are added up by `collectCounts` after the frame.
+class Illumination {
+public:
+    /// The distribution scratch reserved for the scene's emitting-point choice.
+    static constexpr std::int32_t emitterScratchReserve = 256;
+
+    /// `emitterPathNumber` direct emitter paths (a negative number counts as 0), the general
+    /// photon map with capacity `photonMapSize`, the direct photon map with that capacity when
+    /// there are no direct paths (else 0), the caustic map with capacity 0, and the photon path
+    /// of `emitterPathLengthLimit` bounces. The maps log their own lines whatever `isLogging`
+    /// says. The emittance threshold is applied by the scene and not used here. If
+    /// is-logging, writes "Illumination -  constructed,  emitter paths: " and the three map
+    /// capacities.
+    Illumination(std::int32_t emitterPathNumber, std::int32_t photonMapSize, bool isLogging,
+                 float emitterPathEndThreshold, std::int32_t emitterPathLengthLimit,
+                 float lightsourceEmittanceThreshold);
+    Illumination(const Illumination&) = delete;
+    Illumination& operator=(const Illumination&) = delete;
+    virtual ~Illumination();
+
+    // 1. `traceDirect`, then `tracePhotons` with first stored node 1. After the spacetime
+    // index has moved the scene to the frame's instant.
+    virtual void prepareFrame(const SpacetimeIndex& spacetimeIndex,
+                              SamplingControl& samplingControl);
+
+    // 2. `estimateDirect` plus the general photon map's estimate: the light the node sends
+    // toward the eye. Counts one estimate in the buffers.
+    virtual interaction::Light estimateRadiance(const SamplingControlDiffuse& diffuseControl,
+                                                const SpacetimeIndex& spacetimeIndex,
+                                                korvane::utility::Float01c specularityLimit,
+                                                const korvane::graphics::UnitVector3f& towardEye,
+                                                const interaction::MediaStack& mediaStack,
+                                                const interaction::EyePathNode& node,
+                                                IlluminationBuffers& buffers) const;
+
+    // 3. The light of the direct emitter paths plus the direct photon map's estimate. The
+    // diffuse control and the media stack are passed through and not used.
+    virtual interaction::Light estimateDirect(const SamplingControlDiffuse& diffuseControl,
+                                              const SpacetimeIndex& spacetimeIndex,
+                                              korvane::utility::Float01c specularityLimit,
+                                              const korvane::graphics::UnitVector3f& towardEye,
+                                              const interaction::MediaStack& mediaStack,
+                                              const interaction::EyePathNode& node,
+                                              IlluminationBuffers& buffers) const;
+
+    // 4. Traces the direct emitter paths (each with 1/n of the emitted power) or, without
+    // them, fills and builds the direct photon map, with the numbers of emitter control 0.
+    virtual void traceDirect(const SpacetimeIndex& spacetimeIndex,
+                             SamplingControl& samplingControl);
+
+    // 5. Fills and builds the general (and caustic) photon maps from photon paths traced with
+    // the numbers of emitter control 1; nodes after `firstStoredNode` become photons. A path
+    // that does not fit into the general map whole ends the frame's photon tracing.
+    virtual void tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32_t firstStoredNode,
+                              SamplingControl& samplingControl);
+
+    /// Adds the counts a worker gathered in its buffers to the totals and zeroes them there.
+    /// On the render thread, after the frame.
+    virtual void collectCounts(IlluminationBuffers& buffers);
+
+    const std::vector<EmitterPath>& getDirectPaths() const noexcept { return directPaths_; }
+
+    const EmitterPath& getPhotonPath() const noexcept { return photonPath_; }
+
+    const PhotonMap& getGeneralMap() const noexcept { return generalMap_; }
+
+    const PhotonMap& getDirectMap() const noexcept { return directMap_; }
+
+    const PhotonMap& getCausticMap() const noexcept { return causticMap_; }
+
+    std::int64_t getTotalGeneralPathCount() const noexcept { return totalGeneralPathCount_; }
+
+    std::int64_t getTotalGeneralNodeCount() const noexcept { return totalGeneralNodeCount_; }
+
+    std::int64_t getTotalCausticPathCount() const noexcept { return totalCausticPathCount_; }
+
+    std::int64_t getTotalCausticNodeCount() const noexcept { return totalCausticNodeCount_; }
+
+    /// Radiance estimates answered, as collected from the workers' buffers.
+    std::int64_t getEstimateCount() const noexcept { return estimateCount_; }
+
+    /// Successful photon gathers, as collected from the workers' buffers.
+    std::int64_t getGatherCount() const noexcept { return gatherCount_; }
+
+    bool isLogging() const noexcept { return isLogging_; }
+
+private:
+    /// The photon map's estimate at the node: its gathered photons through the node's
+    /// scattering, or zero when nothing is gathered.
+    static interaction::Light estimateFromMap(const PhotonMap& map,
+                                              korvane::utility::Float01c specularityLimit,
+                                              const korvane::graphics::UnitVector3f& towardEye,
+                                              const interaction::EyePathNode& node,
+                                              IlluminationBuffers& buffers);
+
+    std::vector<EmitterPath> directPaths_;
+    PhotonMap generalMap_;
+    PhotonMap directMap_;
+    PhotonMap causticMap_;
+    EmitterPath photonPath_;
+    std::vector<float> emitterScratch_;
+    std::int64_t totalGeneralPathCount_ = 0;
+    std::int64_t totalGeneralNodeCount_ = 0;
+    std::int64_t totalCausticPathCount_ = 0;
+    std::int64_t totalCausticNodeCount_ = 0;
+    std::int64_t estimateCount_ = 0;
+    std::int64_t gatherCount_ = 0;
+    bool isLogging_;
+};
+
+}  // namespace lumicorder2::transport

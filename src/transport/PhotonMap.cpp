@@ -1,0 +1,238 @@
+#include "transport/PhotonMap.hpp"
+
+#include "interaction/LightStream.hpp"
+#include "transport/OctreeVisitorPhoton.hpp"
+#include "utility/Logger.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace lumicorder2::transport {
+
+using interaction::Light;
+using interaction::LightStream;
+using korvane::graphics::Octree;
+using korvane::graphics::UnitVector3f;
+using korvane::graphics::Vector3f;
+using korvane::utility::Logger;
+
+namespace {
+
+/// 1 + 2^-20: the cube is a little larger than the bound, so that the photons on its upper
+/// faces lie inside the half-open cube.
+constexpr float cubeEnlargement = 1.00000095367431640625f;
+/// 3 / (4π): the radius of a sphere of volume V is cbrt(V × 3/(4π)).
+constexpr float sphereRadiusFactor = 0.23873241f;
+/// A shell holding photons grows so that it should hold the missing ones, with 12.5 % spare.
+constexpr float shellGrowthSpare = 1.125f;
+/// cbrt 2: an empty shell doubles the volume it reaches.
+constexpr float emptyShellGrowth = 1.2599209f;
+// The Gaussian filter: α, β, 1 − e^(−β), π and the final scale.
+constexpr float filterAlpha = 0.918f;
+constexpr float filterBeta = 1.953f;
+constexpr float filterNormaliser = 0.85815209f;
+constexpr float filterPi = 3.1415927f;
+constexpr float filterScale = 1.883f;
+
+bool isFinite(const Vector3f& v) noexcept {
+    return std::isfinite(v.getX()) && std::isfinite(v.getY()) && std::isfinite(v.getZ());
+}
+
+}  // namespace
+
+PhotonMap::PhotonMap(std::int32_t capacity, bool isLogging)
+    : capacity_(capacity > 0 ? capacity : 0), isLogging_(isLogging) {
+    photons_.reserve(static_cast<std::size_t>(capacity_));
+    if (isLogging_) {
+        Logger log;
+        log << "PhotonMap -  constructed,  photons size: " << photons_.size()
+            << "  photons capacity: " << capacity_;
+    }
+}
+
+PhotonMap::~PhotonMap() = default;
+
+void PhotonMap::clear() {
+    photons_.clear();
+    lower_ = Vector3f::maximum;
+    upper_ = Vector3f::minimum;
+    octree_.reset();
+    octreeDepth_ = 0;
+    octreeItemCount_ = 0;
+}
+
+float PhotonMap::getCubeSize() const noexcept {
+    if (photons_.empty()) {
+        return 0.0f;
+    }
+    float size = ((upper_ - lower_) * cubeEnlargement).largest();
+    if (!(size > 0.0f) || !std::isfinite(size)) {
+        // All photons at one point (or bounds beyond the float range): nothing to index.
+        return 0.0f;
+    }
+    // Far from the origin the enlargement can be lost in the rounding of lower + size, which
+    // would leave the photons on the upper faces outside the cube; widen until they are in.
+    for (int axis = 0; axis < 3; ++axis) {
+        const float step =
+            std::max({std::fabs(lower_[axis]), std::fabs(upper_[axis]), size}) * 0x1p-22f;
+        while (!(lower_[axis] + size > upper_[axis])) {
+            size += step;
+        }
+    }
+    return size;
+}
+
+void PhotonMap::build() {
+    if (octree_) {
+        return;
+    }
+    auto octree =
+        std::make_unique<Octree<Photon>>(lower_, getCubeSize(), maxItemCount, maxLevelCount);
+    const OctreeVisitorPhoton agent;
+    for (std::size_t i = photons_.size(); i-- > 0;) {
+        // A photon outside the cube (a position that is not a number) is left out.
+        octree->insert(&photons_[i], agent);
+    }
+    std::int32_t byteSize = 0;
+    std::int32_t leafCount = 0;
+    std::int32_t itemCount = 0;
+    std::int32_t depth = 0;
+    octree->getInfo(byteSize, leafCount, itemCount, depth);
+    octree_ = std::move(octree);
+    octreeDepth_ = depth;
+    octreeItemCount_ = itemCount;
+    if (isLogging_) {
+        Logger log;
+        log << "PhotonMap -  photons info: elementcount=" << photons_.size()
+            << " bytesize=" << photons_.size() * sizeof(Photon)
+            << "  octree info: byteSize=" << byteSize << " leafCount=" << leafCount
+            << " elementCount=" << itemCount << " maxDepth=" << depth;
+    }
+}
+
+void PhotonMap::addPhoton(const Light& power, const Vector3f& position,
+                          const UnitVector3f& direction) {
+    if (getRemainingCapacity() <= 0) {
+        return;
+    }
+    photons_.emplace_back(power, position, direction);
+    lower_.clampMax(position);
+    upper_.clampMin(position);
+}
+
+void PhotonMap::scalePowers(float factor) {
+    for (Photon& photon : photons_) {
+        photon.setPower(photon.getPower() * factor);
+    }
+}
+
+std::int32_t PhotonMap::getCapacity() const noexcept {
+    return capacity_;
+}
+
+std::int32_t PhotonMap::getRemainingCapacity() const noexcept {
+    return capacity_ - static_cast<std::int32_t>(photons_.size());
+}
+
+const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position,
+                                          PhotonMapBuffers& buffers) const {
+    if (!octree_ || octree_->isEmpty() || octreeDepth_ < 1) {
+        return nullptr;
+    }
+    const float size = octree_->getSize();
+    if (!(size > 0.0f) || !std::isfinite(size) || !isFinite(position)) {
+        return nullptr;
+    }
+    buffers.reserve(gatherSize);
+    buffers.clear();
+    constexpr std::int32_t wanted = gatherSize;
+    constexpr std::size_t candidateLimit = 2 * static_cast<std::size_t>(wanted);
+    const auto indexed = static_cast<std::size_t>(octreeItemCount_);
+
+    // The first radius: the sphere that should hold twice the wanted photons at the mean
+    // density of the deepest cells (which hold about half the per-cell limit).
+    const float cell = std::ldexp(size, -(octreeDepth_ - 1));
+    const float density = (static_cast<float>(octreeItemCount_) * 0.5f) / (cell * cell * cell);
+    float outer = std::cbrt(2.0f * static_cast<float>(wanted) / density * sphereRadiusFactor);
+    if (!(outer > 0.0f) || !std::isfinite(outer)) {
+        // A density beyond the float range (a very deep or very large tree): start from the
+        // cube itself and let the halving find the radius.
+        outer = size;
+    }
+    float inner = 0.0f;
+    std::vector<PhotonMapBuffers::Candidate>& candidates = buffers.getCandidates();
+    std::size_t held = 0;
+    while (held < static_cast<std::size_t>(wanted) && held < indexed) {
+        candidates.clear();
+        OctreeVisitorPhoton visitor(&candidates, candidateLimit, position, inner, outer);
+        octree_->visit(visitor);
+        if (visitor.getCountMet() > candidateLimit) {
+            // Too many to sort: halve the shell's volume and search again.
+            const float halved = std::cbrt((inner * inner * inner + outer * outer * outer) * 0.5f);
+            if (halved < outer && halved > inner) {
+                outer = halved;
+                continue;
+            }
+            // The shell cannot be narrowed any more (more photons than the limit at one
+            // distance): the stored candidates are as near as any, so take from them.
+        }
+        const std::size_t room = static_cast<std::size_t>(wanted) - held;
+        std::size_t taken = candidates.size();
+        if (taken >= room) {
+            std::partial_sort(candidates.begin(),
+                              candidates.begin() + static_cast<std::ptrdiff_t>(room),
+                              candidates.end());
+            taken = room;
+        }
+        for (std::size_t i = 0; i < taken; ++i) {
+            const Photon& photon = *candidates[i].second;
+            buffers.append(LightStream(photon.getDirection(), photon.getPower()),
+                           candidates[i].first);
+        }
+        held = buffers.getStreams().size();
+        if (std::isinf(outer)) {
+            // The shell reached every photon at a finite distance.
+            break;
+        }
+        inner = outer;
+        float grown = held > 0 ? outer * std::cbrt(static_cast<float>(wanted) /
+                                                   static_cast<float>(held) * shellGrowthSpare)
+                               : outer * emptyShellGrowth;
+        if (!(grown > outer)) {
+            // Denormal radii do not grow by a factor; step instead.
+            grown = std::nextafter(outer, std::numeric_limits<float>::infinity());
+        }
+        outer = grown;
+    }
+    if (held == 0) {
+        return nullptr;
+    }
+    filter(buffers);
+    buffers.addGather();
+    return &buffers;
+}
+
+void PhotonMap::filter(PhotonMapBuffers& buffers) noexcept {
+    const std::span<LightStream> streams = buffers.getStreamsWritable();
+    const std::span<const float> distances = buffers.getDistances();
+    // The filter's radius is the farthest photon taken.
+    float radius2 = 0.0f;
+    for (const float distance2 : distances) {
+        radius2 = std::max(radius2, distance2);
+    }
+    const float area = filterAlpha / (filterPi * radius2);
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const float distance2 = distances[i];
+        float weight = 0.0f;
+        if (distance2 < radius2) {
+            weight = (1.0f - (1.0f - std::exp(-filterBeta * distance2 / (2.0f * radius2))) /
+                                 filterNormaliser) *
+                     area * filterScale;
+        }
+        streams[i].setLight(streams[i].getLight() * weight);
+    }
+}
+
+}  // namespace lumicorder2::transport

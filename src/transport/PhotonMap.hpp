@@ -1,0 +1,116 @@
+#pragma once
+
+#include "graphics/Octree.hpp"
+#include "graphics/UnitVector3f.hpp"
+#include "graphics/Vector3f.hpp"
+#include "interaction/Light.hpp"
+#include "transport/Photon.hpp"
+#include "transport/PhotonMapBuffers.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace lumicorder2::transport {
+
+/// The photons that emitter paths leave on surfaces in one frame, indexed by an octree, and the
+/// one query the illumination asks of them: the photons nearest to a point, as light streams
+/// (direction of arrival and power) already weighted by a Gaussian filter that includes the
+/// area normalisation (Jensen, "Realistic Image Synthesis Using Photon Mapping", A K Peters,
+/// 2001; the filter of Pavicic, "Convenient Anti-Aliasing Filters that Minimize 'Bumpy'
+/// Sampling", Graphics Gems I, 1990, with α = 0.918 and β = 1.953).
+///
+/// A gather returns the `gatherSize` photons nearest to the query point (ties broken by their
+/// place in the map), or all of them in a smaller map. It searches in growing spherical shells
+/// whose first radius comes from the map's mean density, halving a shell's volume whenever it
+/// holds too many photons to sort.
+///
+/// Life of a frame, on the render thread: `clear`, `addPhoton` for each photon, `build`. Then,
+/// until the next `clear`, the map does not change and any number of threads may `gather` at
+/// once, each with its own `PhotonMapBuffers`; a gather is bit for bit the same on every
+/// thread. The photon array is reserved to the capacity at construction and never grows past
+/// it, so the octree's pointers into it stay valid. Not copyable.
+class PhotonMap {
+public:
+    /// The octree's limits: levels, and photons per cell before a cell splits.
+    static constexpr std::int32_t maxLevelCount = 128;
+    static constexpr std::int32_t maxItemCount = 96;
+    /// The photons a gather wants; a search pass sorts at most twice as many candidates.
+    static constexpr std::int32_t gatherSize = 48;
+
+    /// Reserves room for `capacity` photons (a negative capacity counts as 0). If is-logging,
+    /// writes "PhotonMap -  constructed,  photons size: " … "  photons capacity: " ….
+    PhotonMap(std::int32_t capacity, bool isLogging);
+    PhotonMap(const PhotonMap&) = delete;
+    PhotonMap& operator=(const PhotonMap&) = delete;
+    virtual ~PhotonMap();
+
+    /// Drops the photons (the reservation stays), resets the bound and deletes the octree.
+    virtual void clear();
+
+    /// Indexes the photons in a new octree over their bound; does nothing once built (until
+    /// `clear`). If is-logging, writes the photon and octree figures to the log.
+    virtual void build();
+
+    /// Packs and appends a photon, widening the bound, unless the map is full (then the photon
+    /// is dropped).
+    virtual void addPhoton(const interaction::Light& power,
+                           const korvane::graphics::Vector3f& position,
+                           const korvane::graphics::UnitVector3f& direction);
+
+    /// Multiplies every photon's power by `factor` (unpacked, multiplied, packed again).
+    virtual void scalePowers(float factor);
+
+    virtual std::int32_t getCapacity() const noexcept;
+
+    /// Capacity − photon count.
+    virtual std::int32_t getRemainingCapacity() const noexcept;
+
+    /// The filtered streams of the photons nearest to `position`, in `buffers` (reserved here
+    /// for `gatherSize` if they are not yet), whose gather count grows by 1; null when nothing
+    /// could be gathered (no octree, no photon indexed, a cube of no size, or a query point
+    /// that is not finite). Reads the map only.
+    virtual const PhotonMapBuffers* gather(const korvane::graphics::Vector3f& position,
+                                           PhotonMapBuffers& buffers) const;
+
+    std::int32_t getPhotonCount() const noexcept {
+        return static_cast<std::int32_t>(photons_.size());
+    }
+
+    const std::vector<Photon>& getPhotons() const noexcept { return photons_; }
+
+    /// The bound of the photon positions: (+largest float, …) and (−largest float, …) while the
+    /// map is empty.
+    const korvane::graphics::Vector3f& getLower() const noexcept { return lower_; }
+
+    const korvane::graphics::Vector3f& getUpper() const noexcept { return upper_; }
+
+    /// Null until built.
+    const korvane::graphics::Octree<Photon>* getOctree() const noexcept { return octree_.get(); }
+
+    /// The octree's level count and stored photon count, saved at `build`.
+    std::int32_t getOctreeDepth() const noexcept { return octreeDepth_; }
+
+    std::int32_t getOctreeItemCount() const noexcept { return octreeItemCount_; }
+
+    bool isLogging() const noexcept { return isLogging_; }
+
+private:
+    /// The edge of the octree's cube: the largest extent of the bound, enlarged so that the
+    /// half-open cube holds the photons on its upper faces too.
+    float getCubeSize() const noexcept;
+
+    /// Applies the filter to the gathered streams.
+    static void filter(PhotonMapBuffers& buffers) noexcept;
+
+    std::int32_t capacity_;
+    std::vector<Photon> photons_;
+    korvane::graphics::Vector3f lower_ = korvane::graphics::Vector3f::maximum;
+    korvane::graphics::Vector3f upper_ = korvane::graphics::Vector3f::minimum;
+    std::unique_ptr<korvane::graphics::Octree<Photon>> octree_;
+    std::int32_t octreeDepth_ = 0;
+    std::int32_t octreeItemCount_ = 0;
+    bool isLogging_;
+};
+
+}  // namespace lumicorder2::transport
