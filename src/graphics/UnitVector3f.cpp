@@ -11,6 +11,10 @@ namespace {
 // itself). Such a v counts as parallel to n.
 constexpr float parallelDot = 0.999999f;
 
+// A vector read back whose squared length is this close to 1 was stored unit: normalising it
+// again would move it by rounding, so a saved render would not continue exactly.
+constexpr float storedUnitTolerance = 4.0f * 1.1920929e-7f;
+
 }  // namespace
 
 UnitVector3f& UnitVector3f::orthogonalise(const UnitVector3f& normal) noexcept {
@@ -27,7 +31,9 @@ UnitVector3f& UnitVector3f::orthogonalise(const UnitVector3f& normal) noexcept {
 
 void UnitVector3f::read(utility::SerializerIn& in) {
     Vector3f::read(in);
-    setNormalised();
+    if (!(std::fabs(dot(*this) - 1.0f) <= storedUnitTolerance)) {
+        setNormalised();
+    }
 }
 
 }  // namespace korvane::graphics

@@ -18,6 +18,7 @@ namespace {
 // After making up perpendicular to look, a remaining cosine above this means that the two were
 // so nearly parallel that the subtraction left mostly rounding noise.
 constexpr float perpendicularTolerance = 1.0e-3f;
+constexpr float perpendicularRounding = 4.0f * 1.1920929e-7f;
 
 bool isFinite(const Vector3f& v) noexcept {
     return std::isfinite(v.getX()) && std::isfinite(v.getY()) && std::isfinite(v.getZ());
@@ -133,7 +134,9 @@ void Projection::makeUpPerpendicular() noexcept {
         upDirection_ = isLookAlongY ? UnitVector3f::xAxis : UnitVector3f::yAxis;
         d = upDirection_.dot(lookDirection_);
     }
-    if (d != 0.0f) {
+    // An up direction made perpendicular before (read back from a saved state) keeps a cosine
+    // of rounding size; subtracting it again would move it, and a continued render would differ.
+    if (std::fabs(d) > perpendicularRounding) {
         upDirection_ = upDirection_ - lookDirection_ * d;
     }
     // An up direction within rounding of parallel, whose cosine missed ±1 exactly, leaves

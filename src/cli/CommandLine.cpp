@@ -1,0 +1,276 @@
+#include "cli/CommandLine.hpp"
+
+#include "cli/Commands.hpp"
+#include "cli/FileNaming.hpp"
+#include "control/RenderDesktop.hpp"
+#include "imaging/ImageWriter.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <locale>
+#include <optional>
+#include <sstream>
+
+#ifndef LUMICORDER2_VERSION
+#define LUMICORDER2_VERSION "unknown"
+#endif
+
+namespace lumicorder2::cli {
+namespace {
+
+constexpr const char* fileHelp =
+    "the render: its scene file (NAME.scene.lx.xml), its options file (NAME.options.lx.xml) "
+    "or its path stem NAME";
+constexpr const char* outputHelp =
+    "a picture to write; its format comes from its extension: .srgb.png (sRGB PNG), .png "
+    "(PNG for the options' display), .rpng (real-PNG, CIE XYZ with a shared exponent)";
+constexpr const char* adaptationHelp =
+    "the luminance (cd/m2) the pictures are tone mapped for; by default the image's log-mean "
+    "luminance";
+
+char lowerAscii(char c) noexcept {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+std::string toLower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), lowerAscii);
+    return text;
+}
+
+/// A number that is finite and above a bound, for the options whose values must be.
+CLI::Validator finiteAbove(double bound, const std::string& description) {
+    return CLI::Validator(
+        [bound, description](std::string& value) -> std::string {
+            std::istringstream stream(value);
+            stream.imbue(std::locale::classic());
+            double number = 0.0;
+            stream >> number;
+            if (stream.fail() || !stream.eof() || !std::isfinite(number) || number <= bound) {
+                return "must be " + description + ", not " + value;
+            }
+            return std::string();
+        },
+        // The value's name says enough in the help text.
+        "");
+}
+
+/// The settings as CLI11 fills them, before they become a request.
+struct Settings {
+    std::string file;
+    int frames = 0;
+    double seconds = 0.0;
+    int threads = 0;
+    int saveInterval = 0;
+    std::vector<std::string> outputs;
+    float adaptation = 0.0f;
+    std::string logFile;
+    bool isQuiet = false;
+    std::string summary;
+};
+
+void addFile(CLI::App& command, Settings& settings) {
+    command.add_option("FILE", settings.file, fileHelp)->required();
+}
+
+void addOutputs(CLI::App& command, Settings& settings, bool isRequired) {
+    CLI::Option* option = command.add_option("--output", settings.outputs, outputHelp);
+    // One picture per --output, so that a picture never swallows FILE.
+    option->type_size(1)->allow_extra_args(false)->type_name("PICTURE");
+    if (isRequired) {
+        option->required();
+    }
+    command
+        .add_option("--adaptation", settings.adaptation, adaptationHelp)
+        // Above the least luminance that counts as set.
+        ->check(finiteAbove(control::RenderDesktop::adaptationLuminanceMinimum,
+                            "a luminance above 0.0001"))
+        ->type_name("CD_PER_M2");
+}
+
+/// The pictures of the --output options, each with its format; a name without a known
+/// extension is a usage error.
+std::vector<PictureRequest> findPictures(const std::vector<std::string>& outputs) {
+    std::vector<std::string> formatNames;
+    imaging::getWriterNames(formatNames);
+    std::vector<PictureRequest> pictures;
+    for (const std::string& path : outputs) {
+        const std::optional<int> format = FileNaming::findFormat(path, formatNames);
+        if (!format) {
+            std::string known;
+            for (std::size_t i = 0; i < formatNames.size(); ++i) {
+                known += (i == 0                        ? "."
+                          : i + 1 == formatNames.size() ? " or ."
+                                                        : ", .") +
+                         formatNames[i];
+            }
+            throw CLI::ValidationError("--output", "the picture format of '" + path +
+                                                       "' is unknown: a picture's name ends in " +
+                                                       known);
+        }
+        pictures.push_back({path, *format});
+    }
+    return pictures;
+}
+
+}  // namespace
+
+int CommandLine::findSummary(const std::string& name) {
+    const std::string wanted = toLower(name);
+    for (int i = 0; i < control::RenderDesktop::summaryCount; ++i) {
+        const std::string summaryName = control::RenderDesktop::summaryNames[i];
+        if (wanted == summaryName || wanted == summaryName.substr(0, summaryName.find(' '))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::string CommandLine::getVersionText() {
+    return std::string(programName) + " " + LUMICORDER2_VERSION;
+}
+
+CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments, std::ostream& out,
+                                       std::ostream& err) {
+    Settings settings;
+    CLI::App app(
+        "Lumicorder 2 command-line renderer: starts or continues a progressive render, "
+        "writes its pictures and prints its summaries.",
+        programName);
+    app.set_version_flag("--version", getVersionText());
+    app.require_subcommand(1);
+    app.footer(
+        "Exit status: 0 done, 1 error, 2 usage error, 130 interrupted by SIGINT or SIGTERM "
+        "(after saving).\nRun '" +
+        std::string(programName) + " COMMAND --help' for the options of a command.");
+
+    CLI::App* render = app.add_subcommand(
+        "render",
+        "start a render, or continue a saved one, until the image is complete, a limit is "
+        "reached or SIGINT/SIGTERM arrives (then it stops at the end of the frame); then save "
+        "and write the pictures");
+    addFile(*render, settings);
+    render->add_option("--frames", settings.frames, "stop after N frames of this run")
+        ->check(CLI::PositiveNumber)
+        ->type_name("N");
+    render
+        ->add_option("--time", settings.seconds,
+                     "stop at the end of the frame running when this run has taken SECONDS")
+        ->check(finiteAbove(0.0, "a positive number of seconds"))
+        ->type_name("SECONDS");
+    render
+        ->add_option("--threads", settings.threads,
+                     "render with N threads (default: as many as the machine has)")
+        ->check(CLI::Range(1, 4096))
+        ->type_name("N");
+    render
+        ->add_option("--save-interval", settings.saveInterval,
+                     "seconds between periodic saves in this run (default: the options' "
+                     "secondsBetweenSaves)")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("SECONDS");
+    addOutputs(*render, settings, false);
+    render->add_option("--log", settings.logFile, "write the log to FILE (default: no log)")
+        ->type_name("FILE");
+    render->add_flag("--quiet", settings.isQuiet, "show no progress");
+
+    CLI::App* write = app.add_subcommand(
+        "write", "write pictures from the saved image of a render, without rendering");
+    addFile(*write, settings);
+    addOutputs(*write, settings, true);
+
+    CLI::App* info = app.add_subcommand(
+        "info", "print the five summaries of a render (options, scene, status, state, image)");
+    addFile(*info, settings);
+    info->add_option("--summary", settings.summary,
+                     "print only this summary: options, scene, status, state or image")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return findSummary(value) < 0 ? "unknown summary '" + value +
+                                                    "': one of options, scene, status, state, image"
+                                              : std::string();
+            },
+            ""))
+        ->type_name("NAME");
+
+    Parsed parsed;
+    try {
+        // CLI11 takes the arguments last first.
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+        app.parse(reversed);
+        CommandRequest& request = parsed.request;
+        if (render->parsed()) {
+            request.command = CommandRequest::Command::render;
+        } else if (write->parsed()) {
+            request.command = CommandRequest::Command::write;
+        } else {
+            request.command = CommandRequest::Command::info;
+        }
+        request.file = settings.file;
+        request.stem = FileNaming::findStem(settings.file);
+        if (request.stem.empty()) {
+            throw CLI::ValidationError("FILE", "the render's file name is empty");
+        }
+        const auto given = [](CLI::App* command, const char* name) {
+            return command->parsed() && command->count(name) > 0;
+        };
+        if (given(render, "--frames")) {
+            request.frameLimit = settings.frames;
+        }
+        if (given(render, "--time")) {
+            request.timeLimit = settings.seconds;
+        }
+        if (given(render, "--threads")) {
+            request.threadCount = settings.threads;
+        }
+        if (given(render, "--save-interval")) {
+            request.secondsBetweenSaves = settings.saveInterval;
+        }
+        if (given(render, "--log")) {
+            request.logFile = settings.logFile;
+        }
+        if (given(render, "--adaptation") || given(write, "--adaptation")) {
+            request.adaptationLuminance = settings.adaptation;
+        }
+        if (given(info, "--summary")) {
+            request.summaryIndex = findSummary(settings.summary);
+        }
+        request.isQuiet = settings.isQuiet;
+        request.pictures = findPictures(settings.outputs);
+        parsed.isToRun = true;
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error, out, err);
+        if (status == 0) {
+            // Help or version, which app.exit has written.
+            parsed.exitStatus = Commands::exitDone;
+        } else {
+            parsed.exitStatus = Commands::exitUsage;
+        }
+    }
+    return parsed;
+}
+
+int CommandLine::run(const std::vector<std::string>& arguments, std::ostream& out,
+                     std::ostream& err, bool isTerminal) {
+    out.imbue(std::locale::classic());
+    err.imbue(std::locale::classic());
+    const Parsed parsed = parse(arguments, out, err);
+    if (!parsed.isToRun) {
+        return parsed.exitStatus;
+    }
+    switch (parsed.request.command) {
+    case CommandRequest::Command::render:
+        return Commands::render(parsed.request, out, err, isTerminal);
+    case CommandRequest::Command::write:
+        return Commands::write(parsed.request, out, err);
+    case CommandRequest::Command::info:
+        return Commands::info(parsed.request, out, err);
+    case CommandRequest::Command::none:
+        break;
+    }
+    return Commands::exitUsage;
+}
+
+}  // namespace lumicorder2::cli

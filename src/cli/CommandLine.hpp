@@ -1,0 +1,54 @@
+#pragma once
+
+#include "cli/CommandRequest.hpp"
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace lumicorder2::cli {
+
+/// The command line of lumicorder2-cli:
+///
+///     lumicorder2-cli render FILE [--frames N] [--time SECONDS] [--threads N]
+///                                 [--save-interval SECONDS] [--output PICTURE]...
+///                                 [--adaptation CD_PER_M2] [--log FILE] [--quiet]
+///     lumicorder2-cli write FILE --output PICTURE... [--adaptation CD_PER_M2]
+///     lumicorder2-cli info FILE [--summary NAME]
+///     lumicorder2-cli --help | --version
+///
+/// FILE is a scene or options file or a bare path stem; a picture's format comes from its
+/// extension (.srgb.png, .png, .rpng, in any letter case). Parsing checks everything that can
+/// be checked before a render starts, so that a mistake never costs a render: a usage error
+/// answers exit status 2 with its reason on the error stream. Called on the console thread.
+class CommandLine {
+public:
+    static constexpr const char* programName = "lumicorder2-cli";
+
+    /// The outcome of parsing: a request to run, or an exit status to answer at once (after
+    /// help, the version or a usage error, whose texts have been written).
+    struct Parsed {
+        CommandRequest request;
+        bool isToRun = false;
+        int exitStatus = 0;
+    };
+
+    /// Parses the arguments (without the program name).
+    static Parsed parse(const std::vector<std::string>& arguments, std::ostream& out,
+                        std::ostream& err);
+
+    /// Parses and runs: the whole program. isTerminal tells whether out is a terminal.
+    static int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   bool isTerminal);
+
+    /// The summary index for a name: one of the five summary names or its first word
+    /// ("status" for "status summary"), in any letter case; -1 when it is neither.
+    static int findSummary(const std::string& name);
+
+    /// "lumicorder2-cli VERSION".
+    static std::string getVersionText();
+
+    CommandLine() = delete;
+};
+
+}  // namespace lumicorder2::cli

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumicorder2::cli {
+
+/// A picture to write after a render or from a saved image: its file and the index of its
+/// format among the session's formatting names.
+struct PictureRequest {
+    std::string path;
+    int formatIndex = 0;
+};
+
+/// What one run of the command line asks for, as parsed and checked by `CommandLine`: the
+/// command, the render's path stem and the command's settings. A plain value.
+struct CommandRequest {
+    enum class Command { none, render, write, info };
+
+    Command command = Command::none;
+    /// The file as given and the path stem found from it.
+    std::string file;
+    std::string stem;
+    /// render: frames and seconds of this run after which it stops at a frame end (none: no
+    /// limit), worker threads (none: as many as the machine has), seconds between periodic
+    /// saves (none: the options' value).
+    std::optional<int> frameLimit;
+    std::optional<double> timeLimit;
+    std::optional<int> threadCount;
+    std::optional<int> secondsBetweenSaves;
+    /// render and write: the pictures, and the adaptation luminance to tone map them for (cd/m²;
+    /// none: the image's log-mean luminance).
+    std::vector<PictureRequest> pictures;
+    std::optional<float> adaptationLuminance;
+    /// render: the log file (none: no log) and whether the progress display is left out.
+    std::optional<std::string> logFile;
+    bool isQuiet = false;
+    /// info: the index of the one summary to print (none: all five).
+    std::optional<int> summaryIndex;
+};
+
+}  // namespace lumicorder2::cli

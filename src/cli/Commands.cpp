@@ -1,0 +1,239 @@
+#include "cli/Commands.hpp"
+
+#include "cli/FileNaming.hpp"
+#include "cli/ProgressLine.hpp"
+#include "cli/RenderDesktopConsole.hpp"
+#include "cli/StopSignals.hpp"
+#include "control/RenderDesktop.hpp"
+#include "system/SystemThreadFactory.hpp"
+#include "utility/Exception.hpp"
+#include "utility/LogThreadSafe.hpp"
+
+#include <tbb/global_control.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <new>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace lumicorder2::cli {
+namespace {
+
+constexpr const char* className = "lumicorder2::cli::Commands";
+
+// How often the console thread looks at the signals and the clock while a render runs.
+constexpr std::chrono::milliseconds watchInterval{20};
+
+/// Runs a command; an exception that leaves it is reported on err as an error.
+int runReporting(std::ostream& err, const std::function<int()>& command) {
+    try {
+        return command();
+    } catch (const korvane::utility::Exception& exception) {
+        std::string text;
+        exception.getText(text);
+        err << "lumicorder2-cli: " << text << '\n';
+    } catch (const std::bad_alloc&) {
+        err << "lumicorder2-cli: out of memory\n";
+    } catch (const std::exception& exception) {
+        err << "lumicorder2-cli: " << exception.what() << '\n';
+    }
+    return Commands::exitError;
+}
+
+/// Waits for the render thread's end while forwarding the stop signals and the time limit to
+/// the session: the first signal (or the time limit) stops at the end of the frame being
+/// rendered, a further signal at the frame's next row. Both leave a state that is saved.
+void watchRender(control::RenderDesktop& session, const StopSignals& signals,
+                 std::optional<double> timeLimit, bool isQuiet, std::ostream& err) {
+    const auto startTime = std::chrono::steady_clock::now();
+    int signalsSeen = 0;
+    bool isStopAsked = false;
+    while (session.isRunning()) {
+        std::this_thread::sleep_for(watchInterval);
+        const int signalCount = signals.getCount();
+        if (signalCount > signalsSeen) {
+            if (signalsSeen == 0 && signalCount == 1) {
+                session.stopAtFrameEnd();
+                if (!isQuiet) {
+                    err << "\nlumicorder2-cli: stopping at the end of the frame "
+                           "(signal again to stop sooner)\n"
+                        << std::flush;
+                }
+            } else {
+                session.stopMidFrame();
+            }
+            signalsSeen = signalCount;
+            isStopAsked = true;
+        }
+        if (timeLimit && !isStopAsked) {
+            const std::chrono::duration<double> elapsed =
+                std::chrono::steady_clock::now() - startTime;
+            if (elapsed.count() >= *timeLimit) {
+                session.stopAtFrameEnd();
+                isStopAsked = true;
+            }
+        }
+    }
+    session.waitForEnd();
+}
+
+/// Reports a failure of the render thread or of the last save; true when there was one.
+bool reportSessionFailure(control::RenderDesktop& session, std::ostream& err) {
+    std::string text;
+    if (session.getRenderErrorText(text)) {
+        err << "lumicorder2-cli: " << text << '\n';
+        return true;
+    }
+    session.waitForSave();
+    if (session.getSaveErrorText(text)) {
+        err << "lumicorder2-cli: " << text << '\n';
+        return true;
+    }
+    return false;
+}
+
+void writePictures(control::RenderDesktop& session, const CommandRequest& request,
+                   std::ostream& out, bool isQuiet) {
+    if (request.pictures.empty()) {
+        return;
+    }
+    if (request.adaptationLuminance) {
+        session.setTonemapAdaptationLuminance(*request.adaptationLuminance);
+    }
+    for (const PictureRequest& picture : request.pictures) {
+        Commands::writePicture(session, picture);
+        if (!isQuiet) {
+            out << "wrote " << picture.path << '\n' << std::flush;
+        }
+    }
+}
+
+}  // namespace
+
+int Commands::render(const CommandRequest& request, std::ostream& out, std::ostream& err,
+                     bool isTerminal) {
+    return runReporting(err, [&] {
+        if (request.logFile) {
+            korvane::utility::LogThreadSafe::setLog(request.logFile->c_str(), true);
+        }
+        // The frame work runs on oneTBB; this caps the threads it may use, the render thread
+        // included, for as long as the render runs.
+        std::optional<tbb::global_control> workerLimit;
+        if (request.threadCount) {
+            workerLimit.emplace(tbb::global_control::max_allowed_parallelism,
+                                static_cast<std::size_t>(*request.threadCount));
+        }
+        StopSignals signals;
+        ProgressLine progressLine(out, isTerminal);
+        korvane::system::SystemThreadFactory threadFactory;
+        // The RGB view's buffer must outlive the session.
+        std::vector<int> pixels;
+        RenderDesktopConsole session(threadFactory, request.stem,
+                                     request.isQuiet ? nullptr : &progressLine,
+                                     request.frameLimit.value_or(0));
+        if (request.secondsBetweenSaves) {
+            session.setSecondsBetweenSaves(*request.secondsBetweenSaves);
+        }
+        int width = 0;
+        int height = 0;
+        session.getImageSize(width, height);
+        pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        session.setRgbImage(pixels.data(), width, 0, height);
+        // A signal while the render was being opened ends the run before its first frame; the
+        // opening has saved the render data already.
+        if (signals.getCount() == 0) {
+            session.start();
+            watchRender(session, signals, request.timeLimit, request.isQuiet, err);
+        }
+        if (reportSessionFailure(session, err)) {
+            return exitError;
+        }
+        writePictures(session, request, out, request.isQuiet);
+        if (signals.getCount() > 0 && !session.isImageComplete()) {
+            return exitInterrupted;
+        }
+        return exitDone;
+    });
+}
+
+int Commands::write(const CommandRequest& request, std::ostream& out, std::ostream& err) {
+    return runReporting(err, [&] {
+        const std::string imageFileName = request.stem + FileNaming::imageExtension;
+        if (!std::filesystem::exists(imageFileName)) {
+            throw korvane::utility::Exception(
+                "there is no saved image to write pictures from (no file named " + imageFileName +
+                    ")",
+                className, "write");
+        }
+        korvane::system::SystemThreadFactory threadFactory;
+        control::RenderDesktop session(threadFactory, request.stem, false);
+        writePictures(session, request, out, false);
+        return exitDone;
+    });
+}
+
+int Commands::info(const CommandRequest& request, std::ostream& out, std::ostream& err) {
+    return runReporting(err, [&] {
+        korvane::system::SystemThreadFactory threadFactory;
+        const control::RenderDesktop session(threadFactory, request.stem, false);
+        std::vector<std::string> names;
+        std::vector<std::string> summaries;
+        session.getSummaryNames(names);
+        session.getSummaries(summaries);
+        const auto print = [&out](const std::string& text) {
+            out << text;
+            if (text.empty() || text.back() != '\n') {
+                out << '\n';
+            }
+        };
+        if (request.summaryIndex) {
+            print(summaries.at(static_cast<std::size_t>(*request.summaryIndex)));
+        } else {
+            for (std::size_t i = 0; i < names.size() && i < summaries.size(); ++i) {
+                out << (i == 0 ? "" : "\n") << names[i] << '\n'
+                    << std::string(names[i].size(), '=') << '\n';
+                print(summaries[i]);
+            }
+        }
+        out << std::flush;
+        return exitDone;
+    });
+}
+
+void Commands::writePicture(control::RenderDesktop& session, const PictureRequest& picture) {
+    const std::string temporaryName = picture.path + ".part";
+    std::error_code error;
+    {
+        std::ofstream stream(temporaryName, std::ios::binary | std::ios::trunc);
+        if (!stream) {
+            throw korvane::utility::Exception("couldnt write picture file " + picture.path,
+                                              className, "writePicture");
+        }
+        try {
+            session.writeImage(picture.formatIndex, stream);
+            stream.close();
+        } catch (...) {
+            stream.close();
+            std::filesystem::remove(temporaryName, error);
+            throw;
+        }
+        if (stream.fail()) {
+            std::filesystem::remove(temporaryName, error);
+            throw korvane::utility::Exception("couldnt write picture file " + picture.path,
+                                              className, "writePicture");
+        }
+    }
+    std::filesystem::rename(temporaryName, picture.path, error);
+    if (error) {
+        std::filesystem::remove(temporaryName, error);
+        throw korvane::utility::Exception("couldnt write picture file " + picture.path, className,
+                                          "writePicture");
+    }
+}
+
+}  // namespace lumicorder2::cli

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "cli/CommandRequest.hpp"
+
+#include <ostream>
+#include <string>
+
+namespace lumicorder2::control {
+class RenderDesktop;
+}  // namespace lumicorder2::control
+
+namespace lumicorder2::cli {
+
+/// The three commands of the command line, each given a checked `CommandRequest`, and each
+/// answering an exit status: 0 done, 1 error (the exception's text on the error stream), 130
+/// interrupted by SIGINT or SIGTERM after saving. Normal output goes to out, errors to err.
+/// Called on the console thread, one command at a time.
+class Commands {
+public:
+    static constexpr int exitDone = 0;
+    static constexpr int exitError = 1;
+    static constexpr int exitUsage = 2;
+    static constexpr int exitInterrupted = 130;
+
+    /// Starts or continues the render of the stem and runs it until the image is complete, the
+    /// frame or time limit is reached or a stop signal arrives: each stops at the end of the
+    /// frame being rendered (a second signal at the frame's next row). Then the render data is
+    /// saved, the pictures are written and the status is answered. isTerminal chooses the
+    /// progress display's form.
+    static int render(const CommandRequest& request, std::ostream& out, std::ostream& err,
+                      bool isTerminal);
+    /// Writes the pictures from the saved image of the stem, without rendering and without
+    /// changing any file of the render.
+    static int write(const CommandRequest& request, std::ostream& out, std::ostream& err);
+    /// Prints the five summaries of the render of the stem (or the one asked for), without
+    /// changing any file of the render.
+    static int info(const CommandRequest& request, std::ostream& out, std::ostream& err);
+
+    /// Writes one picture from the session's display image: into a temporary file beside it,
+    /// then renamed over it, so that a picture file is never left half written. Throws
+    /// `Exception` "couldnt write picture file <path>" (method "writePicture") when the file
+    /// cannot be made, and the writers' exceptions.
+    static void writePicture(control::RenderDesktop& session, const PictureRequest& picture);
+
+    Commands() = delete;
+};
+
+}  // namespace lumicorder2::cli

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "control/RenderData.hpp"
+#include "control/RenderingOptions.hpp"
+#include "control/RenderingState.hpp"
+#include "control/RenderingStatus.hpp"
+#include "imaging/ImageCieXyz.hpp"
+#include "modelling/Scene.hpp"
+#include "utility/Runnable.hpp"
+#include "utility/Thread.hpp"
+#include "utility/ThreadFactory.hpp"
+
+#include <istream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lumicorder2::control {
+
+/// The five files of a render, which share one path stem, and the objects they hold:
+///
+///   stem.scene.lx.xml    the scene (read only)
+///   stem.options.lx.xml  the options (read only)
+///   stem.state.lx        the rendering state (byte form, written at every save)
+///   stem.image.lx        the display image (byte form, written at every save)
+///   stem.status.lx.xml   the status (XML, written at every save)
+///
+/// Construction reads the options and the scene, then decides between a new render (neither
+/// state nor image file) and the continuation of a saved one (both), refusing any other set
+/// of files; a continued render keeps the immutable options stored in its state, whatever the
+/// options file says now. Construction reads only: a set of files it refuses is left exactly
+/// as it was, and nothing is opened for writing before the first save.
+///
+/// Saves never destroy the previous save. `save` snapshots state, image and status and hands
+/// them to a save thread, which writes each file to a temporary file beside it (the file's name
+/// and ".saving"), flushes it to disk and only when both state and image are complete renames
+/// them over the old files: first the state, then the image, then the status. State and image
+/// end in the same `SaveMark`, made from the contents of both, so that a reader can tell a pair
+/// that belongs together. If the program stops between the two renames, the new state stands
+/// beside the old image and the new image's complete temporary file; the next construction
+/// takes the image whose mark matches the state (the temporary one) and continues from the new
+/// pair. So at any moment either the old or the new complete pair is read, and a pair of files
+/// from different saves is refused instead of being continued wrongly. The status is
+/// informative and stands alone.
+///
+/// Threads: construction and `save` on one thread at a time (the session's lock serialises
+/// them); the save thread reads only the snapshots. `waitForSave` and `getSaveErrorText` may be
+/// called from any thread.
+class RenderDataFiling : public RenderData, public korvane::utility::Runnable {
+public:
+    static constexpr const char* className = "lumicorder2::control::RenderDataFiling";
+
+    static constexpr const char* sceneFileEnding = ".scene.lx.xml";
+    static constexpr const char* optionsFileEnding = ".options.lx.xml";
+    static constexpr const char* stateFileEnding = ".state.lx";
+    static constexpr const char* imageFileEnding = ".image.lx";
+    static constexpr const char* statusFileEnding = ".status.lx.xml";
+    /// Appended to a file's name for the temporary file a save writes first.
+    static constexpr const char* temporaryFileEnding = ".saving";
+
+    /// The two extensions a user may choose a render by, without the leading dot:
+    /// "scene.lx.xml" and "options.lx.xml".
+    static void getFileExtensions(std::vector<std::string>& extensions);
+
+    /// Reads and brings into agreement the files of the stem (see the class comment), with the
+    /// save thread made by the factory; with isSavingAtOpening the first save is started before
+    /// the constructor returns. Every refusal throws `Exception` and changes no file:
+    ///   "the options file (named something.options.lx.xml) doesnt exist"
+    ///   "the scene file (named something.scene.lx.xml) doesnt exist"
+    ///     (method "syncReadFilesAndObjects");
+    ///   "the state.lx or image.lx file is missing. find the missing one and put it with other,
+    ///   or delete the remaining one to start again" (method "syncWriteFilesAndObjects");
+    ///   "image.lx and state.lx files dont match, delete both to start again"
+    ///     (method "syncForContinuingRender"), for differing sizes and for files of different
+    ///     saves;
+    /// and the readers' exceptions for malformed files.
+    RenderDataFiling(const std::string& fileNameStem,
+                     korvane::utility::ThreadFactory& threadFactory, bool isSavingAtOpening = true);
+
+    /// Waits for a save still running (a failure of that wait is logged as "***  " and its
+    /// text).
+    ~RenderDataFiling() override;
+
+    virtual void getFileNameStem(std::string& fileNameStem) const;
+    /// Waits for the previous save to end, snapshots state, image and status, and starts the
+    /// save thread; returns once it has started.
+    virtual void save();
+
+    /// Waits for a save still running.
+    void waitForSave();
+    /// The text of the exception that ended the latest finished save; false (text emptied)
+    /// when it succeeded or none has finished.
+    bool getSaveErrorText(std::string& text) const;
+
+    const std::string& getStateFileName() const noexcept { return stateFileName_; }
+
+    const std::string& getImageFileName() const noexcept { return imageFileName_; }
+
+    const std::string& getStatusFileName() const noexcept { return statusFileName_; }
+
+    /// The save thread's body: `writeFiles`.
+    void run() override;
+
+protected:
+    /// `syncReadFilesAndObjects`, `syncWriteFilesAndObjects`, `syncStatus`, then (with
+    /// isSavingAtOpening) `save`.
+    virtual void syncFilesAndObjects(const std::string& fileNameStem);
+    /// Chooses between starting and continuing (see the class comment).
+    virtual void syncWriteFilesAndObjects(const std::string& fileNameStem);
+    /// The state takes the options' immutable part and an image of the options' size.
+    virtual void syncForStartingRender();
+    /// Reads state and image; unless their sizes agree throws the mismatch exception. Then the
+    /// state is given the image and the options take the state's immutable part.
+    virtual void syncForContinuingRender(std::istream& stateInput, const std::string& stateName,
+                                         std::istream& imageInput, const std::string& imageName);
+    /// Reads the status file when there is one; otherwise the status keeps its defaults.
+    virtual void syncStatus(const std::string& fileNameStem);
+    /// Writes state and image (paired) and then the status from the snapshots, releasing the
+    /// snapshots on every way out. An exception is logged as "***  " and its text and kept for
+    /// `getSaveErrorText`; the files not yet renamed keep their previous save.
+    virtual void writeFiles();
+    /// Writes the state and image snapshots to their temporary files and renames them over
+    /// the saved pair, state first.
+    virtual void writeStateAndImageFiles();
+    /// Writes the status snapshot to its temporary file and renames it over the saved one.
+    virtual void writeStatusFile();
+
+private:
+    void syncReadFilesAndObjects(const std::string& fileNameStem, RenderingOptions& options,
+                                 modelling::Scene& scene);
+
+    std::string fileNameStem_;
+    std::string stateFileName_;
+    std::string imageFileName_;
+    std::string statusFileName_;
+    bool isSavingAtOpening_;
+    RenderingOptions options_;
+    modelling::Scene scene_;
+    RenderingState state_;
+    imaging::ImageCieXyz image_;
+    RenderingStatus status_;
+    std::unique_ptr<RenderingState> stateSnapshot_;
+    std::unique_ptr<imaging::ImageCieXyz> imageSnapshot_;
+    std::unique_ptr<RenderingStatus> statusSnapshot_;
+    mutable std::mutex saveErrorMutex_;
+    std::string saveErrorText_;
+    bool isSaveFailed_ = false;
+    // Last, so that it is destroyed (and the save thread waited for) before everything the
+    // save thread uses.
+    std::unique_ptr<korvane::utility::Thread> saveThread_;
+};
+
+}  // namespace lumicorder2::control

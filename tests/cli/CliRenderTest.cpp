@@ -1,0 +1,314 @@
+#include "CliTestSupport.hpp"
+#include "control/SaveMark.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+// These tests run the built lumicorder2-cli on the tiny render (tests/cli/data) in a folder of
+// their own, as a user would.
+namespace lumicorder2::cli::test {
+namespace {
+
+/// The frames completed that the status file of the stem records; -1 without a status file.
+int framesOf(const std::string& stem) {
+    const std::string status = readFile(stem + ".status.lx.xml");
+    const std::string tag = "<framesCompleted type='dwordsigned'>";
+    const std::size_t position = status.find(tag);
+    if (position == std::string::npos) {
+        return -1;
+    }
+    return std::stoi(status.substr(position + tag.size()));
+}
+
+bool isFinished(const std::string& stem) {
+    return readFile(stem + ".status.lx.xml").find("<isFinished type='boolean'>1</isFinished>") !=
+           std::string::npos;
+}
+
+std::int64_t bigEndianAt(const std::string& bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+/// The files of a saved render, for comparisons.
+struct SavedSet {
+    std::string state;
+    std::string image;
+    std::string status;
+
+    static SavedSet of(const std::string& stem) {
+        return {readFile(stem + ".state.lx"), readFile(stem + ".image.lx"),
+                readFile(stem + ".status.lx.xml")};
+    }
+};
+
+/// The bytes of a saved file before the mark that ties the state and image of one save
+/// together, and the mark.
+struct MarkedFile {
+    std::string layout;
+    std::string mark;
+
+    explicit MarkedFile(const std::string& bytes) {
+        const std::size_t size = std::min(bytes.size(), control::SaveMark::size);
+        layout = bytes.substr(0, bytes.size() - size);
+        mark = bytes.substr(bytes.size() - size);
+    }
+};
+
+TEST(CliRender, ContinuingInANewProcessMatchesOneRun) {
+    for (const bool isCameraOblique : {false, true}) {
+        SCOPED_TRACE(isCameraOblique ? "oblique camera" : "camera along z");
+        TestFolder folder;
+        const std::string split = folder.addTinyRender("split", 24, 16, isCameraOblique);
+        const std::string whole = folder.addTinyRender("whole", 24, 16, isCameraOblique);
+        // Different thread counts on the way, since the result must not depend on them either.
+        ASSERT_EQ(runCli(folder, {"render", split + ".scene.lx.xml", "--frames", "3", "--threads",
+                                  "1", "--quiet"}),
+                  0);
+        ASSERT_EQ(framesOf(split), 3);
+        ASSERT_EQ(runCli(folder, {"render", split, "--frames", "2", "--threads", "3", "--quiet"}),
+                  0);
+        ASSERT_EQ(runCli(folder, {"render", whole + ".OPTIONS.lx.xml", "--frames", "5", "--quiet"}),
+                  0);
+        EXPECT_EQ(framesOf(split), 5);
+        EXPECT_EQ(framesOf(whole), 5);
+
+        const SavedSet continued = SavedSet::of(split);
+        const SavedSet oneRun = SavedSet::of(whole);
+        const MarkedFile continuedImage(continued.image);
+        const MarkedFile oneRunImage(oneRun.image);
+        const MarkedFile continuedState(continued.state);
+        const MarkedFile oneRunState(oneRun.state);
+        ASSERT_FALSE(oneRunImage.layout.empty());
+        EXPECT_TRUE(continuedImage.layout == oneRunImage.layout) << "the display images differ";
+        // Each save's two files carry the same mark, made of both files' hashes; the states
+        // differ (below), so the marks differ in the state's hash only.
+        EXPECT_EQ(continuedImage.mark, continuedState.mark);
+        EXPECT_EQ(oneRunImage.mark, oneRunState.mark);
+        EXPECT_EQ(continuedImage.mark.substr(0, 8), oneRunImage.mark.substr(0, 8));
+        EXPECT_EQ(continuedImage.mark.substr(16), oneRunImage.mark.substr(16));
+
+        // The states differ only in the accumulation's count of samples added in the last
+        // session: one 4-byte big-endian number, 5 frames' worth in one, 2 frames' in the
+        // other.
+        const std::string& a = continuedState.layout;
+        const std::string& b = oneRunState.layout;
+        ASSERT_EQ(a.size(), b.size());
+        std::size_t first = b.size();
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < b.size(); ++i) {
+            if (a[i] != b[i]) {
+                first = std::min(first, i);
+                last = i;
+            }
+        }
+        ASSERT_LT(first, b.size()) << "the per-session sample counts should differ";
+        ASSERT_LT(last - first, 4u) << "the states differ from byte " << first << " to " << last;
+        bool isCountFound = false;
+        for (std::size_t offset = last >= 3 ? last - 3 : 0; offset <= first; ++offset) {
+            if (offset + 4 > b.size()) {
+                break;
+            }
+            const std::int64_t countOneRun = bigEndianAt(b, offset);
+            const std::int64_t countContinued = bigEndianAt(a, offset);
+            if (countContinued > 0 && countOneRun * 2 == countContinued * 5) {
+                isCountFound = true;
+            }
+        }
+        EXPECT_TRUE(isCountFound) << "the differing bytes are not the per-session sample count";
+    }
+}
+
+TEST(CliRender, RunsToCompletionAndThenHasNothingLeftToDo) {
+    TestFolder folder;
+    const std::string stem = folder.addTinyRender("render");
+    std::string out;
+    ASSERT_EQ(runCli(folder, {"render", stem, "--output", stem + ".srgb.png"}, &out), 0);
+    EXPECT_TRUE(isFinished(stem));
+    const int frames = framesOf(stem);
+    EXPECT_GE(frames, 200);
+    // Plain lines, one per frame, when the output is not a terminal.
+    EXPECT_NE(out.find("\nframe 2 rendered  |  "), std::string::npos) << out;
+    EXPECT_NE(out.find("finished"), std::string::npos) << out;
+    EXPECT_NE(out.find("wrote " + stem + ".srgb.png"), std::string::npos) << out;
+    EXPECT_EQ(readFile(stem + ".srgb.png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+
+    ASSERT_EQ(runCli(folder, {"render", stem, "--quiet"}, &out), 0);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(framesOf(stem), frames);
+}
+
+TEST(CliRender, TimeLimitStopsAtAFrameEnd) {
+    TestFolder folder;
+    const std::string stem = folder.addTinyRender("render", 96, 64);
+    ASSERT_EQ(runCli(folder, {"render", stem, "--time", "0.2", "--threads", "1", "--quiet"}), 0);
+    EXPECT_GE(framesOf(stem), 1);
+    EXPECT_FALSE(isFinished(stem));
+}
+
+TEST(CliRender, StopSignalSavesWritesPicturesAndExitsWith130) {
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        TestFolder folder;
+        const std::string stem = folder.addTinyRender("render", 96, 64);
+        const std::string picture = stem + ".png";
+        CliProcess render(folder, {"render", stem, "--threads", "1", "--output", picture});
+        ASSERT_TRUE(render.waitForOutput("frame 2 rendered")) << render.getOut();
+        render.signal(signalNumber);
+        EXPECT_EQ(render.wait(), 130) << signalNumber << render.getErr();
+        EXPECT_NE(render.getOut().find("stopped"), std::string::npos) << render.getOut();
+        EXPECT_EQ(readFile(picture).substr(0, 8), "\x89PNG\r\n\x1A\n");
+        const int frames = framesOf(stem);
+        EXPECT_GE(frames, 2);
+        EXPECT_FALSE(isFinished(stem));
+
+        // The saved set continues.
+        ASSERT_EQ(runCli(folder, {"render", stem, "--frames", "1", "--quiet"}), 0);
+        EXPECT_EQ(framesOf(stem), frames + 1);
+    }
+}
+
+TEST(CliRender, SlowKillingDuringSavesNeverLeavesASetThatFailsToContinue) {
+    TestFolder folder;
+    const std::string stem = folder.addTinyRender("render", 160, 120);
+    // Saves come at every new second (interval 0) and at every opening; the kills fall at
+    // spread-out moments of them.
+    const int killAfterMilliseconds[] = {30,  90,  170,  260,  380,  520,
+                                         700, 910, 1150, 1420, 1730, 2080};
+    for (const int milliseconds : killAfterMilliseconds) {
+        {
+            CliProcess render(
+                folder, {"render", stem, "--threads", "1", "--save-interval", "0", "--quiet"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+            render.signal(SIGKILL);
+            render.wait();
+        }
+        std::string err;
+        ASSERT_EQ(runCli(folder, {"info", stem, "--summary", "state"}, nullptr, &err), 0)
+            << "after a kill at " << milliseconds << " ms: " << err;
+        ASSERT_EQ(runCli(folder, {"render", stem, "--frames", "1", "--quiet"}, nullptr, &err), 0)
+            << "after a kill at " << milliseconds << " ms: " << err;
+        EXPECT_GE(framesOf(stem), 1);
+    }
+}
+
+TEST(CliRender, MissingOrInconsistentFilesAreErrors) {
+    TestFolder folder;
+    std::string err;
+    EXPECT_EQ(runCli(folder, {"render", (folder.path() / "none").string()}, nullptr, &err), 1);
+    EXPECT_NE(err.find("the options file (named something.options.lx.xml) doesnt exist"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                            std::filesystem::directory_iterator()),
+              2)
+        << "only the two files of standard output and error";
+
+    const std::string stem = folder.addTinyRender("render");
+    ASSERT_EQ(runCli(folder, {"render", stem, "--frames", "1", "--quiet"}), 0);
+    std::filesystem::remove(stem + ".image.lx");
+    const std::string state = readFile(stem + ".state.lx");
+    EXPECT_EQ(runCli(folder, {"render", stem}, nullptr, &err), 1);
+    EXPECT_NE(err.find("the state.lx or image.lx file is missing"), std::string::npos) << err;
+    EXPECT_TRUE(readFile(stem + ".state.lx") == state);
+    EXPECT_FALSE(std::filesystem::exists(stem + ".image.lx"));
+}
+
+TEST(CliWrite, WritesPicturesFromTheSavedImageAndChangesNoFile) {
+    TestFolder folder;
+    const std::string stem = folder.addTinyRender("render");
+    ASSERT_EQ(runCli(folder, {"render", stem, "--frames", "2", "--quiet"}), 0);
+    const SavedSet before = SavedSet::of(stem);
+    const std::string folderOf = (folder.path() / "render").string();
+    std::string out;
+    std::string err;
+    ASSERT_EQ(
+        runCli(folder,
+               {"write", stem + ".scene.lx.xml", "--output", folderOf + "/a.srgb.png", "--output",
+                folderOf + "/b.PNG", "--output", folderOf + "/c.rpng", "--adaptation", "25"},
+               &out, &err),
+        0)
+        << err;
+    for (const char* name : {"a.srgb.png", "b.PNG", "c.rpng"}) {
+        EXPECT_EQ(readFile(folderOf + "/" + name).substr(0, 8), "\x89PNG\r\n\x1A\n") << name;
+        EXPECT_NE(out.find(name), std::string::npos) << out;
+    }
+    EXPECT_NE(readFile(folderOf + "/c.rpng").find("xyZe"), std::string::npos);
+    EXPECT_EQ(readFile(folderOf + "/b.PNG").find("xyZe"), std::string::npos);
+    const SavedSet after = SavedSet::of(stem);
+    EXPECT_TRUE(after.state == before.state);
+    EXPECT_TRUE(after.image == before.image);
+    EXPECT_TRUE(after.status == before.status);
+    for (const auto& entry : std::filesystem::directory_iterator(folderOf)) {
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    }
+}
+
+TEST(CliWrite, WithoutASavedImageFailsAndMakesNoFile) {
+    TestFolder folder;
+    const std::string stem = folder.addTinyRender("render");
+    std::string err;
+    EXPECT_EQ(runCli(folder, {"write", stem, "--output", stem + ".png"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("there is no saved image to write pictures from"), std::string::npos) << err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path() / "render"),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST(CliInfo, PrintsTheFiveSummariesOrOneAndChangesNoFile) {
+    TestFolder folder;
+    const std::string stem = folder.addTinyRender("render");
+    std::string out;
+    // A render not yet started has summaries too, and gets no files from being asked.
+    ASSERT_EQ(runCli(folder, {"info", stem}, &out), 0);
+    EXPECT_FALSE(std::filesystem::exists(stem + ".state.lx"));
+    for (const char* name :
+         {"options summary", "scene summary", "status summary", "state summary", "image summary"}) {
+        EXPECT_NE(out.find(std::string(name) + "\n"), std::string::npos) << name << "\n" << out;
+    }
+
+    ASSERT_EQ(runCli(folder, {"render", stem, "--frames", "2", "--quiet"}), 0);
+    const SavedSet before = SavedSet::of(stem);
+    ASSERT_EQ(runCli(folder, {"info", stem + ".options.lx.xml", "--summary", "status"}, &out), 0);
+    EXPECT_NE(out.find("\t2 frames\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("options summary"), std::string::npos) << out;
+    const SavedSet after = SavedSet::of(stem);
+    EXPECT_TRUE(after.state == before.state);
+    EXPECT_TRUE(after.image == before.image);
+    EXPECT_TRUE(after.status == before.status);
+}
+
+TEST(CliProgram, UsageErrorsExitTwoBeforeAnyRender) {
+    TestFolder folder;
+    const std::string stem = folder.addTinyRender("render");
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"render"},
+        {"render", stem, "--output", stem + ".bmp"},
+        {"render", stem, "--frames", "-2"},
+        {"write", stem},
+        {"info", stem, "--summary", "everything"},
+    };
+    for (const std::vector<std::string>& arguments : cases) {
+        std::string err;
+        EXPECT_EQ(runCli(folder, arguments, nullptr, &err), 2) << err;
+        EXPECT_FALSE(err.empty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(stem + ".state.lx"));
+    std::string out;
+    EXPECT_EQ(runCli(folder, {"--version"}, &out), 0);
+    EXPECT_EQ(out, "lumicorder2-cli 2.1\n");
+}
+
+}  // namespace
+}  // namespace lumicorder2::cli::test
