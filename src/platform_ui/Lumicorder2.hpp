@@ -1,11 +1,22 @@
 #pragma once
 
+#include "platform_ui/AdaptationControl.hpp"
+#include "platform_ui/StopControl.hpp"
+
 #include <QMainWindow>
+#include <QTimer>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
+class QCloseEvent;
 class QLabel;
+
+namespace lumicorder2::platform {
+class RenderDesktopQt;
+}  // namespace lumicorder2::platform
 
 namespace lumicorder2::platform_ui {
 
@@ -14,27 +25,39 @@ class ImagePaneSlideable;
 
 /// The desktop program's main window: the button bar at the top, the image pane inside a
 /// sunken 2-pixel edge in the middle and the status bar at the bottom, titled "Lumicorder2".
-/// It runs the commands of its buttons, of their keys (O P S G T I A, on release, only while
+/// It runs the commands of its buttons, of their keys (O P S T I A G, on release, only while
 /// the button is enabled; the seven keys are taken either way) and of "set background" (the
-/// image pane's and the window's context menu), keeps the buttons in one of the three states
-/// empty, rendering and ended through the enablement sets, and shows the render's progress
-/// (row, frame-end and render-end announcements) in the pane and the status bar. Every handler
-/// runs inside one catch: an exception is logged "***  " + text and shown in an error box
-/// captioned "Lumicorder2".
+/// image pane's and the window's context menu). Every handler runs inside one catch: an
+/// exception is logged "***  " + text and shown in an error box captioned "Lumicorder2".
 ///
-/// The commands that drive a render session (start, stop, save, tone, info), the watchdog and
-/// the close check that stops a running render are not part of this window yet; their buttons
-/// follow the enablement sets but their commands do nothing here. The window thread only.
-class Lumicorder2 : public QMainWindow {
+/// The window owns at most one render session at a time. "start" makes a session for a chosen
+/// scene or options file, gives it the pane's pixel buffer and starts it; "stop" stops it
+/// through the stop dialog; "save", "tone" and "info" work on the current session, also after
+/// its render has ended. The buttons follow the states empty (start only), rendering (stop,
+/// save, tone, info) and ended (start, save, tone, info). The session's row, frame-end and
+/// render-end announcements arrive on the window thread while the render thread waits, and
+/// update the pane and the status bar; the render end leaves the window ended. While rendering
+/// an 8-second watchdog notices a render thread that ended without its render end (through an
+/// exception). Closing the window while rendering goes through the stop dialog, and cancelling
+/// it keeps the window open.
+///
+/// The stop and light adaptation dialogs act on the render through this window (`StopControl`,
+/// `AdaptationControl`), never on the session directly. The window thread only.
+class Lumicorder2 : public QMainWindow, public StopControl, public AdaptationControl {
     Q_OBJECT
 
 public:
     static constexpr const char* className = "lumicorder2::platform_ui::Lumicorder2";
     static constexpr const char* programTitle = "Lumicorder2";
+    static constexpr int watchdogMilliseconds = 8000;
+    /// The luminance (cd/m2) the light adaptation dialog starts from without a session.
+    static constexpr float luminanceWithoutRender = 30.0f;
 
     /// Builds the window in the empty state. If the buttons cannot be set: `Exception`
     /// "couldnt enable buttons" (method "constructor").
     explicit Lumicorder2(QWidget* parent = nullptr);
+
+    /// Turns the watchdog off and destroys the session (which waits for its render thread).
     ~Lumicorder2() override;
 
     /// Runs the command of a button key when its button is enabled. Returns true for the seven
@@ -44,8 +67,8 @@ public:
     /// Runs a command without looking at the buttons; returns whether the window took it.
     bool onCommand(int command);
 
-    /// A row of the picture has changed: redraws it (rows below 0 draw nothing), then shows
-    /// the status text.
+    /// A row of the picture has changed: redraws it, then shows the status text; rows below 0
+    /// change nothing.
     void onRowUpdate(const std::string& text, int row);
 
     /// A frame has ended: redraws the picture when it changed, then shows the status text.
@@ -56,15 +79,95 @@ public:
     /// "onRenderUpdate").
     void onRenderUpdate(const std::string& text, bool isImageChanged);
 
-    /// The idle set (start on, stop off); returns whether it was accepted.
+    /// The watchdog's tick: when the watchdog is on and the session's render thread has ended
+    /// without its render end, the window goes to the ended state, shows "rendering stopped
+    /// oddly", logs "---  the render thread has stopped in an odd manner" and shows that in a
+    /// warning box.
+    void onTimer();
+
+    /// On: starts the 8-second watchdog unless it runs; if it cannot be started, `Exception`
+    /// "timer failed to start" (method "enableTimer") is logged, not thrown. Off: stops it.
+    void enableTimer(bool on);
+
+    bool isTimerOn() const noexcept { return watchdog_.isActive(); }
+
+    /// The watchdog off, then the idle set (start on, stop off); returns whether it was
+    /// accepted.
     bool changeEnablementForIdle();
 
-    /// The rendering set. If it is refused: `Exception` "couldnt enable buttons" (method
-    /// "changeEnablementForRender"); whatever throws here leaves the window idle first.
+    /// The rendering set, then the watchdog on. If the set is refused: `Exception` "couldnt
+    /// enable buttons" (method "changeEnablementForRender"); whatever throws here leaves the
+    /// window idle first.
     void changeEnablementForRender();
 
     /// The no-render set (save, tone and info off); returns whether it was accepted.
     bool changeEnablementForNoRender();
+
+    /// Replaces the session with a new one for the stem, connects its announcements, sizes the
+    /// pane's picture to the session's image and gives the session the pane's pixel buffer,
+    /// which it fills at once. An exception from the session's files passes through (and there
+    /// is no session then); memory that cannot be had: `Exception` "couldnt get memory for
+    /// render object" (method "makeNewRender").
+    void makeNewRender(const std::string& fileNameStem);
+
+    /// Destroys the session if there is one (it stops its render thread and waits for it),
+    /// then the no-render set.
+    void deleteRender();
+
+    bool hasRender() const noexcept { return render_ != nullptr; }
+
+    /// The session; without one: `Exception` "no render object to use" with the method name.
+    platform::RenderDesktopQt& getRender(const char* methodName);
+
+    /// Starts rendering a chosen file: path, the position of its name and of its matched
+    /// extension's dot. The session's files are named by the path without the extension, so
+    /// they stay in the chosen file's folder; the title becomes "Lumicorder2  |  NAME  (STEM)".
+    /// If anything fails, the window is reset to the empty state with the status "initializing
+    /// render failed" and the exception goes on. Logs "started rendering: " and the path.
+    void start(const std::string& path, int fileNameOffset, int extensionPosition);
+
+    /// Starts rendering the file as if it had been chosen with "start" (for the program's
+    /// command line). A name without one of the two extensions gets the file dialog's warning
+    /// and starts nothing.
+    void startFile(const std::string& path);
+
+    /// After the stop dialog reported a stop: the ended state, and the log line "stopped
+    /// rendering". If the buttons cannot be set: `Exception` "couldnt enable buttons" (method
+    /// "stop").
+    void stop();
+
+    /// Writes the session's picture to the path in the format its extension names
+    /// (`getFormattingNames`; the extension's dot at extensionPosition). The file is replaced
+    /// only by a complete picture: an existing file stays as it was when writing fails. Logs
+    /// "saved image file: " and the path.
+    void save(const std::string& path, int extensionPosition);
+
+    /// Whether the window may close: with a running render, only after the stop dialog has
+    /// stopped it.
+    bool isCloseAllowed();
+
+    // StopControl: forwarded to the session, nothing without one.
+    void stopMidFrame() override;
+    void stopAtFrameEnd() override;
+    void stopForcibly() override;
+    void cancelStop() override;
+    /// True only when there is a session and its render thread runs.
+    bool isRunning() override;
+
+    // AdaptationControl
+    /// The session's value; 30 without a session.
+    float getTonemapAdaptationLuminance() override;
+    /// The session's operation, then the pane redrawn. Without a session: `Exception` "no
+    /// render object to use" (method "setTonemapAdaptationLuminance").
+    void setTonemapAdaptationLuminance(float luminance) override;
+    /// The session's value; 30 without a session.
+    float getAutoAdaptationLuminance() override;
+
+    /// The session's summary names, summaries and picture format names; without a session:
+    /// `Exception` "no render object to use" with the operation's name as method.
+    void getSummaryNames(std::vector<std::string>& names);
+    void getSummaries(std::vector<std::string>& summaries);
+    void getFormattingNames(std::vector<std::string>& names);
 
     void setStatusText(const std::string& text);
 
@@ -82,16 +185,25 @@ public:
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void runStartCommand();
+    void runStopCommand();
+    void runSaveCommand();
     void runGlareCommand();
+    void runToneCommand();
+    void runInfoCommand();
     void runAboutCommand();
     void runBackgroundCommand();
+    void connectRender(platform::RenderDesktopQt& render);
 
     ButtonBar* buttonBar_;
     ImagePaneSlideable* imagePane_;
     QLabel* statusText_;
     QAction* backgroundAction_;
+    std::unique_ptr<platform::RenderDesktopQt> render_;
+    QTimer watchdog_;
 };
 
 }  // namespace lumicorder2::platform_ui

@@ -2,14 +2,19 @@
 
 #include "platform_ui/GuardedCall.hpp"
 #include "platform_ui/Lumicorder2.hpp"
+#include "platform_ui/StringTable.hpp"
+#include "system/SystemException.hpp"
 #include "utility/LogThreadSafe.hpp"
 #include "utility/Logger.hpp"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QStringList>
+#include <QTimer>
 #include <memory>
 
 namespace lumicorder2::platform_ui {
@@ -23,6 +28,7 @@ int ProgramEntry::run(int& argc, char** argv) {
     if (!lock.tryLock(0)) {
         return 0;
     }
+    korvane::system::SystemException::setResourceTextLookup(&StringTable::lookup);
     korvane::utility::LogThreadSafe::setLog(logFileName, true);
     {
         korvane::utility::Logger log;
@@ -42,12 +48,28 @@ int ProgramEntry::run(int& argc, char** argv) {
         return 0;
     }
     window->show();
+    const std::optional<std::string> fileName = getFileArgument(application.arguments());
+    if (fileName) {
+        // Started from the event loop, so that the window is on the screen and errors are
+        // shown over it, as after a choice in the start dialog.
+        Lumicorder2* shown = window.get();
+        QTimer::singleShot(0, shown, [shown, path = *fileName] {
+            shown->runHandler([&] { shown->startFile(path); });
+        });
+    }
     const int code = application.exec();
     window.reset();
     korvane::utility::Logger log;
     log << "main"
         << " end  [" << Lumicorder2::className << "]";
     return code;
+}
+
+std::optional<std::string> ProgramEntry::getFileArgument(const QStringList& arguments) {
+    if (arguments.size() < 2 || arguments.at(1).isEmpty()) {
+        return std::nullopt;
+    }
+    return QDir::fromNativeSeparators(QFileInfo(arguments.at(1)).absoluteFilePath()).toStdString();
 }
 
 std::string ProgramEntry::getLockPath() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+#include <optional>
 #include <string>
 
 namespace lumicorder2::platform_ui {
@@ -8,6 +10,12 @@ namespace lumicorder2::platform_ui {
 /// in the user's runtime folder; a second copy ends at once without logging), sets up the log
 /// "lumicorder2.log", logs the banner, shows the main window and runs the event loop until the
 /// window closes. The program's `main` calls `run` and returns its result. The main thread.
+///
+/// Command line: `lumicorder2 [FILE]`. With a scene or options file named (FILE, relative to
+/// the current folder or absolute), the program starts rendering it at once, as if it had been
+/// chosen with "start"; a name without one of the two extensions gets the file dialog's
+/// warning and the program waits as without one. Qt's own options (-platform and the like)
+/// are taken out before.
 class ProgramEntry {
 public:
     static constexpr const char* version = "Lumicorder 2.1";
@@ -16,6 +24,10 @@ public:
     /// Returns the event loop's exit code, or 0 when another copy runs or the window could
     /// not be made (then its exception has been logged and shown).
     static int run(int& argc, char** argv);
+
+    /// The absolute path of the file named on the command line (the first argument after the
+    /// program's name), with "/" separating folders; none without one.
+    static std::optional<std::string> getFileArgument(const QStringList& arguments);
 
     /// The lock file's path: the user's runtime folder (the temporary folder when there is
     /// none) and "lumicorder2".

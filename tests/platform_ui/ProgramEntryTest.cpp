@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QRegularExpression>
+#include <QStringList>
+#include <optional>
 #include <string>
 
 namespace lumicorder2::platform_ui {
@@ -20,6 +23,27 @@ TEST(ProgramEntry, LockFileIsNamedAfterTheProgram) {
     const std::string name = "/lumicorder2";
     ASSERT_GT(path.size(), name.size());
     EXPECT_EQ(path.substr(path.size() - name.size()), name);
+}
+
+TEST(ProgramEntry, FileArgumentIsTheFirstArgumentMadeAbsolute) {
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        std::optional<std::string> fileName;
+    };
+
+    const std::string current = QDir::currentPath().toStdString();
+    const Case cases[] = {
+        {"none", {"lumicorder2"}, std::nullopt},
+        {"empty", {"lumicorder2", ""}, std::nullopt},
+        {"absolute", {"lumicorder2", "/r/room.scene.lx.xml"}, "/r/room.scene.lx.xml"},
+        {"relative", {"lumicorder2", "r/room.options.lx.xml"}, current + "/r/room.options.lx.xml"},
+        {"onlyTheFirst", {"lumicorder2", "/a.scene.lx.xml", "/b.scene.lx.xml"}, "/a.scene.lx.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ProgramEntry::getFileArgument(c.arguments), c.fileName);
+    }
 }
 
 }  // namespace

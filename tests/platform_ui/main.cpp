@@ -1,3 +1,5 @@
+#include "platform_ui/UiTestLog.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,5 +14,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication application(argc, argv);
+    // Before any test logs, so that tests can read what the window logs.
+    lumicorder2::platform_ui::test::UiTestLog::configure();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,118 @@
+#include "platform/WindowChannel.hpp"
+
+#include "utility/Exception.hpp"
+#include "utility/Logger.hpp"
+
+#include <QMetaObject>
+#include <QThread>
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace lumicorder2::platform {
+
+struct WindowChannel::Delivery {
+    enum class Stage { queued, running, finished, dropped };
+
+    std::function<void()> function;
+    std::mutex mutex;
+    std::condition_variable changed;
+    Stage stage = Stage::queued;
+};
+
+WindowChannel::WindowChannel(QObject& context) : context_(context) {}
+
+WindowChannel::~WindowChannel() {
+    close();
+}
+
+bool WindowChannel::call(std::function<void()> function, const std::function<bool()>& isGivingUp) {
+    if (isContextThread()) {
+        runGuarded(function);
+        return true;
+    }
+    auto delivery = std::make_shared<Delivery>();
+    delivery->function = std::move(function);
+    {
+        std::lock_guard lock(mutex_);
+        if (isClosed_.load()) {
+            return false;
+        }
+        waiting_.push_back(delivery);
+    }
+    const bool isPosted = QMetaObject::invokeMethod(
+        &context_, [delivery] { deliver(delivery); }, Qt::QueuedConnection);
+    bool isFinished = false;
+    {
+        std::unique_lock lock(delivery->mutex);
+        const auto isOver = [&] {
+            return delivery->stage == Delivery::Stage::finished || isClosed_.load() ||
+                   (isGivingUp && isGivingUp());
+        };
+        while (isPosted && !isOver()) {
+            // Nothing wakes the caller when only its give-up test changes, so it looks again
+            // now and then.
+            if (isGivingUp) {
+                delivery->changed.wait_for(lock, giveUpPollPeriod);
+            } else {
+                delivery->changed.wait(lock);
+            }
+        }
+        isFinished = delivery->stage == Delivery::Stage::finished;
+        if (delivery->stage == Delivery::Stage::queued) {
+            delivery->stage = Delivery::Stage::dropped;
+        }
+    }
+    std::lock_guard lock(mutex_);
+    waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), delivery), waiting_.end());
+    return isFinished;
+}
+
+void WindowChannel::close() {
+    std::lock_guard lock(mutex_);
+    isClosed_.store(true);
+    for (const std::shared_ptr<Delivery>& delivery : waiting_) {
+        // Taking the delivery's mutex orders the wake-up after its caller's last look at the
+        // closed flag, so that no caller misses it.
+        std::lock_guard deliveryLock(delivery->mutex);
+        delivery->changed.notify_all();
+    }
+}
+
+bool WindowChannel::isContextThread() const {
+    return QThread::currentThread() == context_.thread();
+}
+
+void WindowChannel::deliver(const std::shared_ptr<Delivery>& delivery) noexcept {
+    {
+        std::lock_guard lock(delivery->mutex);
+        if (delivery->stage != Delivery::Stage::queued) {
+            return;
+        }
+        delivery->stage = Delivery::Stage::running;
+    }
+    runGuarded(delivery->function);
+    std::lock_guard lock(delivery->mutex);
+    delivery->stage = Delivery::Stage::finished;
+    delivery->changed.notify_all();
+}
+
+void WindowChannel::runGuarded(const std::function<void()>& function) noexcept {
+    std::string text;
+    try {
+        function();
+        return;
+    } catch (const korvane::utility::Exception& exception) {
+        text = exception.what();
+    } catch (...) {
+        text = korvane::utility::Exception().what();
+    }
+    try {
+        korvane::utility::Logger log;
+        log << "***  " << text;
+    } catch (...) {
+        // Nothing may leave the window thread's event handling.
+    }
+}
+
+}  // namespace lumicorder2::platform

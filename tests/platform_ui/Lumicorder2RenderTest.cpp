@@ -1,0 +1,423 @@
+#include "platform/PlatformTestRender.hpp"
+#include "platform/RenderDesktopQt.hpp"
+#include "platform_ui/ButtonBar.hpp"
+#include "platform_ui/ChosenFile.hpp"
+#include "platform_ui/Commands.hpp"
+#include "platform_ui/FileDialog.hpp"
+#include "platform_ui/ImagePaneSlideable.hpp"
+#include "platform_ui/InfoDialog.hpp"
+#include "platform_ui/Lumicorder2.hpp"
+#include "platform_ui/StopDialog.hpp"
+#include "platform_ui/ToneDialog.hpp"
+#include "platform_ui/UiTestLog.hpp"
+#include "utility/Exception.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace lumicorder2::platform_ui {
+namespace {
+
+using platform::test::handleEventsUntil;
+using platform::test::PlatformTestRender;
+using test::UiTestLog;
+
+const std::vector<std::string> renderExtensions{".scene.lx.xml", ".options.lx.xml"};
+
+// The buttons as the window states have them: start, stop, and save (tone and info follow
+// save in every set).
+struct Buttons {
+    bool start;
+    bool stop;
+    bool save;
+
+    bool operator==(const Buttons&) const = default;
+};
+
+constexpr Buttons emptyState{true, false, false};
+constexpr Buttons renderingState{false, true, true};
+constexpr Buttons endedState{true, false, true};
+
+Buttons getButtons(Lumicorder2& window) {
+    ButtonBar& bar = window.getButtonBar();
+    EXPECT_EQ(bar.isButtonEnabled(Commands::tone), bar.isButtonEnabled(Commands::save));
+    EXPECT_EQ(bar.isButtonEnabled(Commands::info), bar.isButtonEnabled(Commands::save));
+    EXPECT_FALSE(bar.isButtonEnabled(Commands::glare));
+    return {bar.isButtonEnabled(Commands::start), bar.isButtonEnabled(Commands::stop),
+            bar.isButtonEnabled(Commands::save)};
+}
+
+void startRender(Lumicorder2& window, const PlatformTestRender& render) {
+    const ChosenFile chosen =
+        ChosenFile::fromPath(render.getPath(".scene.lx.xml"), renderExtensions);
+    window.start(chosen.getPath(), chosen.getFileNameOffset(), chosen.getExtensionPosition());
+}
+
+// Runs the action on the next modal widget of that type once the event loop has opened it.
+template <typename Modal>
+void onNextModal(QObject* context, std::function<void(Modal&)> action) {
+    QTimer::singleShot(0, context, [action] {
+        auto* modal = qobject_cast<Modal*>(QApplication::activeModalWidget());
+        ASSERT_NE(modal, nullptr);
+        action(*modal);
+    });
+}
+
+std::size_t indexOf(const std::vector<std::string>& texts, const std::string& text) {
+    return static_cast<std::size_t>(std::find(texts.begin(), texts.end(), text) - texts.begin());
+}
+
+// Keeps the process's current folder across a test whose file dialog changes it.
+struct CurrentFolder {
+    CurrentFolder() : folder(QDir::currentPath()) {}
+
+    ~CurrentFolder() { QDir::setCurrent(folder); }
+
+    QString folder;
+};
+
+TEST(Lumicorder2, StartRendersTheChosenFileAndFrameEndsUpdateThePane) {
+    PlatformTestRender render;
+    Lumicorder2 window;
+    window.show();
+    const UiTestLog log;
+    startRender(window, render);
+    EXPECT_EQ(window.windowTitle().toStdString(),
+              "Lumicorder2  |  render  (" + render.getStem() + ")");
+    EXPECT_EQ(getButtons(window), renderingState);
+    EXPECT_TRUE(window.isTimerOn());
+    ImagePaneSlideable& pane = window.getImagePane();
+    ASSERT_TRUE(pane.hasBackBuffer());
+    EXPECT_EQ(pane.getBackBuffer().size(), QSize(render.getWidth(), render.getHeight()));
+    EXPECT_TRUE(log.has("started rendering: " + render.getPath(".scene.lx.xml")));
+
+    // The tiny render completes by itself; its render end leaves the window ended.
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(getButtons(window), endedState);
+    EXPECT_FALSE(window.isTimerOn());
+    EXPECT_TRUE(log.has("rendering ended"));
+    control::RenderProgress progress;
+    window.getRender("test").getProgress(progress);
+    EXPECT_TRUE(progress.isFinished);
+    EXPECT_EQ(window.getStatusText(), progress.statusText);
+
+    // The session wrote the picture into the pane's buffer, and the pane shows it.
+    const QImage& picture = pane.getBackBuffer();
+    bool isLit = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            isLit = isLit || qGray(picture.pixel(x, y)) > 0;
+        }
+    }
+    EXPECT_TRUE(isLit);
+    const QImage shown = pane.grab().toImage();
+    const QPoint origin((pane.width() - picture.width()) / 2,
+                        (pane.height() - picture.height()) / 2);
+    for (const QPoint& p : {QPoint(0, 0), QPoint(picture.width() / 2, picture.height() / 2),
+                            QPoint(picture.width() - 1, picture.height() - 1)}) {
+        EXPECT_EQ(shown.pixelColor(origin + p).rgb(), picture.pixelColor(p).rgb())
+            << p.x() << "," << p.y();
+    }
+}
+
+TEST(Lumicorder2, FailedStartLeavesTheWindowEmpty) {
+    PlatformTestRender render;
+    Lumicorder2 window;
+    // A finished render first, so that the failure also ends the session that was there.
+    startRender(window, render);
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    std::filesystem::remove(render.getPath(".options.lx.xml"));
+    try {
+        startRender(window, render);
+        FAIL() << "started without options";
+    } catch (const korvane::utility::Exception& exception) {
+        EXPECT_STREQ(exception.getMessage(),
+                     "the options file (named something.options.lx.xml) doesnt exist");
+    }
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Lumicorder2"));
+    EXPECT_EQ(window.getStatusText(), "initializing render failed");
+    EXPECT_FALSE(window.hasRender());
+    EXPECT_EQ(getButtons(window), emptyState);
+    EXPECT_FALSE(window.isTimerOn());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(Lumicorder2, StartCommandStartsTheFileChosenInItsDialog) {
+    const CurrentFolder keep;
+    PlatformTestRender render;
+    Lumicorder2 window;
+    QString title;
+    onNextModal<FileDialog>(&window, [&](FileDialog& dialog) {
+        title = dialog.windowTitle();
+        dialog.selectFile(QString::fromStdString(render.getPath(".options.lx.xml")));
+        dialog.accept();
+    });
+    window.onCommand(Commands::start);
+    EXPECT_EQ(title, QStringLiteral("choose a Lumicorder2 scene or options file"));
+    ASSERT_TRUE(window.hasRender());
+    EXPECT_EQ(window.windowTitle().toStdString(),
+              "Lumicorder2  |  render  (" + render.getStem() + ")");
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+
+    // Cancelling the dialog changes nothing.
+    QApplication::processEvents();
+    onNextModal<FileDialog>(&window, [](FileDialog& dialog) { dialog.reject(); });
+    window.onCommand(Commands::start);
+    EXPECT_TRUE(window.hasRender());
+    EXPECT_EQ(getButtons(window), endedState);
+}
+
+TEST(Lumicorder2, StartFileRefusesANameWithoutARenderExtension) {
+    Lumicorder2 window;
+    QString text;
+    onNextModal<QMessageBox>(&window, [&](QMessageBox& box) {
+        text = box.text();
+        box.accept();
+    });
+    window.startFile("/nowhere/picture.png");
+    EXPECT_EQ(text,
+              QStringLiteral("the filename must end with one of the allowed file extensions"));
+    EXPECT_FALSE(window.hasRender());
+}
+
+TEST(Lumicorder2, StopCommandWaitsForTheFrameEndAndItsDialogClosesByItself) {
+    PlatformTestRender render(64, 48);
+    Lumicorder2 window;
+    startRender(window, render);
+    ASSERT_TRUE(handleEventsUntil([&] {
+        control::RenderProgress progress;
+        window.getRender("test").getProgress(progress);
+        return progress.framesCompleted >= 2;
+    }));
+    const UiTestLog log;
+    window.onCommand(Commands::stop);
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_EQ(getButtons(window), endedState);
+    EXPECT_FALSE(window.isTimerOn());
+    // The render end arrived while the dialog was open, then the dialog reported the stop.
+    const std::vector<std::string> texts = log.getTexts();
+    const std::size_t ended = indexOf(texts, "rendering ended");
+    const std::size_t stopped = indexOf(texts, "stopped rendering");
+    ASSERT_LT(ended, texts.size());
+    ASSERT_LT(stopped, texts.size());
+    EXPECT_LT(ended, stopped);
+}
+
+TEST(Lumicorder2, ClosingWhileRenderingAndCancellingKeepsTheWindowAndTheRender) {
+    PlatformTestRender render(64, 48);
+    Lumicorder2 window;
+    window.show();
+    startRender(window, render);
+    bool isAsked = false;
+    bool isClosed = true;
+    bool isRunningAfterwards = false;
+    bool isTimerOnAfterwards = false;
+    // Inside an announcement the render thread waits, so the render cannot end meanwhile.
+    QObject::connect(&window.getRender("test"), &platform::RenderDesktopQt::frameEnded, &window,
+                     [&] {
+                         if (isAsked) {
+                             return;
+                         }
+                         isAsked = true;
+                         onNextModal<StopDialog>(&window, [](StopDialog& dialog) {
+                             QTest::mouseClick(&dialog.getCancelButton(), Qt::LeftButton);
+                         });
+                         isClosed = window.close();
+                         isRunningAfterwards = window.isRunning();
+                         isTimerOnAfterwards = window.isTimerOn();
+                     });
+    ASSERT_TRUE(handleEventsUntil([&] { return isAsked; }));
+    EXPECT_FALSE(isClosed);
+    EXPECT_TRUE(isRunningAfterwards);
+    EXPECT_TRUE(isTimerOnAfterwards);
+    EXPECT_TRUE(window.isVisible());
+    // The render goes on: more frames end (a stop left standing would have ended it).
+    const auto getFrames = [&] {
+        control::RenderProgress progress;
+        window.getRender("test").getProgress(progress);
+        return progress.framesCompleted;
+    };
+    const int framesAtCancel = getFrames();
+    ASSERT_TRUE(handleEventsUntil([&] { return getFrames() > framesAtCancel + 2; }));
+    EXPECT_TRUE(window.isRunning());
+    window.stopAtFrameEnd();
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+}
+
+TEST(Lumicorder2, ClosingWhileRenderingClosesOnceTheStopDialogHasStoppedIt) {
+    PlatformTestRender render(64, 48);
+    Lumicorder2 window;
+    window.show();
+    startRender(window, render);
+    const UiTestLog log;
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_TRUE(log.has("stopped rendering"));
+    // Without a render the window closes at once.
+    Lumicorder2 idle;
+    idle.show();
+    EXPECT_TRUE(idle.close());
+}
+
+TEST(Lumicorder2, SaveWritesThePictureInTheFormatOfItsExtension) {
+    struct Case {
+        const char* fileName;
+        int formatIndex;
+    };
+
+    const Case cases[] = {{"shot.srgb.png", 0}, {"shot.png", 1}, {"shot.rpng", 2}, {"SHOT.PNG", 1}};
+    PlatformTestRender render;
+    Lumicorder2 window;
+    startRender(window, render);
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        const std::string path = (render.getFolder() / c.fileName).string();
+        const UiTestLog log;
+        const ChosenFile chosen = ChosenFile::fromPath(path, {".srgb.png", ".png", ".rpng"});
+        window.save(path, chosen.getExtensionPosition());
+        std::ostringstream expected;
+        window.getRender("test").writeImage(c.formatIndex, expected);
+        EXPECT_EQ(PlatformTestRender::readFile(path), expected.str());
+        EXPECT_TRUE(log.has("saved image file: " + path));
+        EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
+        std::filesystem::remove(path);
+    }
+}
+
+TEST(Lumicorder2, SaveThatFailsLeavesTheFileItWouldReplace) {
+    PlatformTestRender render;
+    Lumicorder2 window;
+    startRender(window, render);
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    const std::string path = (render.getFolder() / "shot.png").string();
+    PlatformTestRender::writeFile(path, "the picture saved before");
+    // Something that is not a file stands where the new picture would be written first.
+    std::filesystem::create_directory(path + ".saving");
+    EXPECT_THROW(window.save(path, static_cast<int>(path.size()) - 4), korvane::utility::Exception);
+    EXPECT_EQ(PlatformTestRender::readFile(path), "the picture saved before");
+    EXPECT_TRUE(std::filesystem::is_directory(path + ".saving"));
+
+    const std::string missing = (render.getFolder() / "missing" / "shot.png").string();
+    EXPECT_THROW(window.save(missing, static_cast<int>(missing.size()) - 4),
+                 korvane::utility::Exception);
+    EXPECT_FALSE(std::filesystem::exists(render.getFolder() / "missing"));
+}
+
+TEST(Lumicorder2, ToneAndInfoWorkOnTheEndedRender) {
+    PlatformTestRender render;
+    Lumicorder2 window;
+    startRender(window, render);
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    platform::RenderDesktopQt& session = window.getRender("test");
+
+    window.setTonemapAdaptationLuminance(12.5f);
+    EXPECT_FLOAT_EQ(session.getTonemapAdaptationLuminance(), 12.5f);
+    QString shown;
+    onNextModal<ToneDialog>(&window, [&](ToneDialog& dialog) {
+        shown = dialog.getEdit().text();
+        dialog.getEdit().setText(QStringLiteral("100"));
+        QTest::mouseClick(&dialog.getOkButton(), Qt::LeftButton);
+    });
+    window.onCommand(Commands::tone);
+    EXPECT_EQ(shown, QStringLiteral("12.5"));
+    EXPECT_FLOAT_EQ(session.getTonemapAdaptationLuminance(), 100.0f);
+
+    std::vector<QString> tabs;
+    onNextModal<InfoDialog>(&window, [&](InfoDialog& dialog) {
+        for (int i = 0; i < dialog.getTabs().count(); ++i) {
+            tabs.push_back(dialog.getTabs().tabText(i));
+        }
+        QTest::mouseClick(&dialog.getDismissButton(), Qt::LeftButton);
+    });
+    window.onCommand(Commands::info);
+    EXPECT_EQ(tabs, (std::vector<QString>{"options summary", "scene summary", "status summary",
+                                          "state summary", "image summary"}));
+}
+
+TEST(Lumicorder2, WithoutARenderTheDialogOperationsDoNothingOrRefuse) {
+    Lumicorder2 window;
+    window.stopMidFrame();
+    window.stopAtFrameEnd();
+    window.stopForcibly();
+    window.cancelStop();
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_FLOAT_EQ(window.getTonemapAdaptationLuminance(), 30.0f);
+    EXPECT_FLOAT_EQ(window.getAutoAdaptationLuminance(), 30.0f);
+
+    struct Case {
+        const char* methodName;
+        std::function<void()> call;
+    };
+
+    std::vector<std::string> texts;
+    const Case cases[] = {
+        {"setTonemapAdaptationLuminance", [&] { window.setTonemapAdaptationLuminance(1.0f); }},
+        {"getSummaryNames", [&] { window.getSummaryNames(texts); }},
+        {"getSummaries", [&] { window.getSummaries(texts); }},
+        {"getFormattingNames", [&] { window.getFormattingNames(texts); }},
+        {"save", [&] { window.save("/nowhere/shot.png", 12); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.methodName);
+        try {
+            c.call();
+            ADD_FAILURE() << "no exception";
+        } catch (const korvane::utility::Exception& exception) {
+            EXPECT_STREQ(exception.getMessage(), "no render object to use");
+            EXPECT_STREQ(exception.getClassName(), Lumicorder2::className);
+            EXPECT_STREQ(exception.getMethodName(), c.methodName);
+        }
+    }
+}
+
+TEST(Lumicorder2, WatchdogFindsARenderThreadGoneWithoutItsEnd) {
+    PlatformTestRender render(64, 48);
+    Lumicorder2 window;
+    startRender(window, render);
+    // While the render runs the watchdog leaves everything as it is.
+    window.onTimer();
+    EXPECT_EQ(getButtons(window), renderingState);
+    EXPECT_TRUE(window.isTimerOn());
+
+    // A forced stop without the stop dialog: the render thread ends and its render end is
+    // given up, as after an exception in the render.
+    window.stopForcibly();
+    ASSERT_FALSE(window.isRunning());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(getButtons(window), renderingState);
+    const UiTestLog log;
+    QString caption;
+    QString text;
+    onNextModal<QMessageBox>(&window, [&](QMessageBox& box) {
+        caption = box.windowTitle();
+        text = box.text();
+        box.accept();
+    });
+    window.onTimer();
+    EXPECT_EQ(caption, QStringLiteral("Lumicorder2"));
+    EXPECT_EQ(text, QStringLiteral("the render thread has stopped in an odd manner"));
+    EXPECT_EQ(window.getStatusText(), "rendering stopped oddly");
+    EXPECT_TRUE(log.has("---  the render thread has stopped in an odd manner"));
+    EXPECT_EQ(getButtons(window), endedState);
+    EXPECT_FALSE(window.isTimerOn());
+}
+
+}  // namespace
+}  // namespace lumicorder2::platform_ui
