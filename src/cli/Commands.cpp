@@ -9,8 +9,6 @@
 #include "utility/Exception.hpp"
 #include "utility/LogThreadSafe.hpp"
 
-#include <tbb/global_control.h>
-
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -121,13 +119,6 @@ int Commands::render(const CommandRequest& request, std::ostream& out, std::ostr
         if (request.logFile) {
             korvane::utility::LogThreadSafe::setLog(request.logFile->c_str(), true);
         }
-        // The frame work runs on oneTBB; this caps the threads it may use, the render thread
-        // included, for as long as the render runs.
-        std::optional<tbb::global_control> workerLimit;
-        if (request.threadCount) {
-            workerLimit.emplace(tbb::global_control::max_allowed_parallelism,
-                                static_cast<std::size_t>(*request.threadCount));
-        }
         StopSignals signals;
         ProgressLine progressLine(out, isTerminal);
         korvane::system::SystemThreadFactory threadFactory;
@@ -136,9 +127,7 @@ int Commands::render(const CommandRequest& request, std::ostream& out, std::ostr
         RenderDesktopConsole session(threadFactory, request.stem,
                                      request.isQuiet ? nullptr : &progressLine,
                                      request.frameLimit.value_or(0));
-        if (request.secondsBetweenSaves) {
-            session.setSecondsBetweenSaves(*request.secondsBetweenSaves);
-        }
+        configureSession(session, request);
         int width = 0;
         int height = 0;
         session.getImageSize(width, height);
@@ -203,6 +192,15 @@ int Commands::info(const CommandRequest& request, std::ostream& out, std::ostrea
         out << std::flush;
         return exitDone;
     });
+}
+
+void Commands::configureSession(control::RenderDesktop& session, const CommandRequest& request) {
+    if (request.secondsBetweenSaves) {
+        session.setSecondsBetweenSaves(*request.secondsBetweenSaves);
+    }
+    if (request.threadCount) {
+        session.setWorkerCount(*request.threadCount);
+    }
 }
 
 void Commands::writePicture(control::RenderDesktop& session, const PictureRequest& picture) {

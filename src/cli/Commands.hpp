@@ -36,6 +36,11 @@ public:
     /// changing any file of the render.
     static int info(const CommandRequest& request, std::ostream& out, std::ostream& err);
 
+    /// Applies the render settings of the request to the session before its render starts:
+    /// the interval between periodic saves and the number of threads that trace a frame (the
+    /// render thread included); settings the request leaves out keep the session's.
+    static void configureSession(control::RenderDesktop& session, const CommandRequest& request);
+
     /// Writes one picture from the session's display image: into a temporary file beside it,
     /// then renamed over it, so that a picture file is never left half written. Throws
     /// `Exception` "couldnt write picture file <path>" (method "writePicture") when the file

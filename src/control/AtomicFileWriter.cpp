@@ -100,6 +100,9 @@ void AtomicFileWriter::finish() {
         fail("couldnt write file: ", temporaryFileName_, "finish");
     }
     isFinished_ = true;
+    // The name too: a reader that goes by which temporary files exist must find this one
+    // whenever it finds one written after it.
+    flushFolder(temporaryFileName_);
 }
 
 void AtomicFileWriter::commit() {
@@ -121,6 +124,32 @@ void AtomicFileWriter::writeWhole(const std::string& fileName, const std::string
     writer.write(bytes);
     writer.finish();
     writer.commit();
+}
+
+void AtomicFileWriter::commitTemporary(const std::string& fileName,
+                                       const std::string& temporaryEnding) {
+    std::error_code error;
+    std::filesystem::rename(fileName + temporaryEnding, fileName, error);
+    if (error) {
+        fail("couldnt replace file: ", fileName, "commitTemporary");
+    }
+    flushFolder(fileName);
+}
+
+void AtomicFileWriter::removeTemporary(const std::string& fileName,
+                                       const std::string& temporaryEnding) {
+    const std::string temporaryFileName = fileName + temporaryEnding;
+    std::error_code error;
+    const std::filesystem::file_status status =
+        std::filesystem::symlink_status(temporaryFileName, error);
+    if (status.type() == std::filesystem::file_type::not_found ||
+        status.type() == std::filesystem::file_type::directory) {
+        return;
+    }
+    if (error || !std::filesystem::remove(temporaryFileName, error) || error) {
+        fail("couldnt remove file: ", temporaryFileName, "removeTemporary");
+    }
+    flushFolder(temporaryFileName);
 }
 
 void AtomicFileWriter::closeQuietly() noexcept {

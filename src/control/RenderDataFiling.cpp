@@ -1,7 +1,6 @@
 #include "control/RenderDataFiling.hpp"
 
 #include "control/AtomicFileWriter.hpp"
-#include "control/SaveMark.hpp"
 #include "utility/ByteSerializerIn.hpp"
 #include "utility/ByteSerializerOut.hpp"
 #include "utility/Exception.hpp"
@@ -10,8 +9,10 @@
 #include "utility/XmlSerializerIn.hpp"
 #include "utility/XmlSerializerOut.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 namespace lumicorder2::control {
@@ -26,13 +27,24 @@ void logText(const char* text) {
     log << text;
 }
 
-// The byte form of a whole object, in memory, so that its mark can be made before any file is
-// touched.
+// The byte form of a whole object.
 template <typename T>
 std::string toBytes(const T& object) {
     std::ostringstream stream(std::ios::out | std::ios::binary);
     korvane::utility::writeObject<korvane::utility::ByteSerializerOut>(stream, object);
     return std::move(stream).str();
+}
+
+bool isRegularFile(const std::string& fileName) {
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(fileName, ignored);
+}
+
+// Nothing at all of that name; a name whose status cannot be had counts as present.
+bool isAbsent(const std::string& fileName) {
+    std::error_code ignored;
+    return std::filesystem::symlink_status(fileName, ignored).type() ==
+           std::filesystem::file_type::not_found;
 }
 
 }  // namespace
@@ -128,13 +140,25 @@ void RenderDataFiling::syncReadFilesAndObjects(const std::string& fileNameStem,
     scene.readDocument(sceneInput, sceneFileName);
 }
 
+bool RenderDataFiling::isImageRenamePending() const {
+    // A save writes both temporary files completely before it renames the state's and then the
+    // image's, and a save starts by clearing temporary files; so a state file with no state
+    // temporary file but an image temporary file is a save that stopped between its renames.
+    return isRegularFile(stateFileName_) && isAbsent(stateFileName_ + temporaryFileEnding) &&
+           isRegularFile(imageFileName_ + temporaryFileEnding);
+}
+
 void RenderDataFiling::syncWriteFilesAndObjects(const std::string& fileNameStem) {
     stateFileName_ = fileNameStem + stateFileEnding;
     imageFileName_ = fileNameStem + imageFileEnding;
+    // Only read here: the next save completes the pending rename (a session that fails to
+    // start changes no file).
+    const std::string imageName =
+        isImageRenamePending() ? imageFileName_ + temporaryFileEnding : imageFileName_;
     std::ifstream stateInput(stateFileName_, std::ios::in | std::ios::binary);
-    std::ifstream imageInput(imageFileName_, std::ios::in | std::ios::binary);
+    std::ifstream imageInput(imageName, std::ios::in | std::ios::binary);
     const bool isState = stateInput.is_open();
-    bool isImage = imageInput.is_open();
+    const bool isImage = imageInput.is_open();
 
     if (!isState && !isImage) {
         stateInput.close();
@@ -142,24 +166,6 @@ void RenderDataFiling::syncWriteFilesAndObjects(const std::string& fileNameStem)
         syncForStartingRender();
         return;
     }
-
-    // A save renames the state before the image. One that stopped in between left the new
-    // state beside the old image (or none) and the new image complete in its temporary file,
-    // carrying the state's mark.
-    std::string imageName = imageFileName_;
-    if (isState) {
-        const SaveMark stateMark = SaveMark::readFrom(stateInput);
-        if (stateMark.isPresent() && (!isImage || SaveMark::readFrom(imageInput) != stateMark)) {
-            const std::string pendingName = imageFileName_ + temporaryFileEnding;
-            std::ifstream pendingInput(pendingName, std::ios::in | std::ios::binary);
-            if (pendingInput.is_open() && SaveMark::readFrom(pendingInput) == stateMark) {
-                imageInput = std::move(pendingInput);
-                imageName = pendingName;
-                isImage = true;
-            }
-        }
-    }
-
     if (isState != isImage) {
         throw Exception(
             "the state.lx or image.lx file is missing. find the missing one and put it with "
@@ -181,19 +187,12 @@ void RenderDataFiling::syncForContinuingRender(std::istream& stateInput,
                                                std::istream& imageInput,
                                                const std::string& imageName) {
     logText("synchronizing state and image render data for continuing render");
-    static constexpr const char* mismatchMessage =
-        "image.lx and state.lx files dont match, delete both to start again";
-
-    // Files of different saves would continue a render from statistics that do not belong to
-    // its image. Files without marks (older saves) can only be checked by their sizes.
-    if (SaveMark::readFrom(stateInput) != SaveMark::readFrom(imageInput)) {
-        throw Exception(mismatchMessage, className, "syncForContinuingRender");
-    }
     korvane::utility::readObject<korvane::utility::ByteSerializerIn>(stateInput, stateName, state_);
     korvane::utility::readObject<korvane::utility::ByteSerializerIn>(imageInput, imageName, image_);
     if (image_.getWidth() != state_.getImageWidth() ||
         image_.getHeight() != state_.getImageHeight()) {
-        throw Exception(mismatchMessage, className, "syncForContinuingRender");
+        throw Exception("image.lx and state.lx files dont match, delete both to start again",
+                        className, "syncForContinuingRender");
     }
     state_.setImage(&image_);
     // The saved render's projection, image size and default colour win over the options file.
@@ -242,24 +241,30 @@ void RenderDataFiling::writeFiles() {
 }
 
 void RenderDataFiling::writeStateAndImageFiles() {
-    const std::string stateBytes = toBytes(*stateSnapshot_);
-    const std::string imageBytes = toBytes(*imageSnapshot_);
-    const SaveMark mark = SaveMark::make(stateBytes, imageBytes);
-
+    clearTemporaryFiles();
     AtomicFileWriter stateWriter(stateFileName_, temporaryFileEnding);
-    stateWriter.write(stateBytes);
-    stateWriter.write(mark.getBytes());
+    stateWriter.write(toBytes(*stateSnapshot_));
     stateWriter.finish();
     AtomicFileWriter imageWriter(imageFileName_, temporaryFileEnding);
-    imageWriter.write(imageBytes);
-    imageWriter.write(mark.getBytes());
+    imageWriter.write(toBytes(*imageSnapshot_));
     imageWriter.finish();
 
-    // Both complete on the disk before either replaces its old file.
+    // Both complete on the disk before either replaces its old file, the state first.
     stateWriter.commit();
     logText("saved state render data");
     imageWriter.commit();
     logText("saved image render data");
+}
+
+void RenderDataFiling::clearTemporaryFiles() {
+    // Renaming the pending image completes the pair on the disk; removing it, or writing a
+    // state temporary file beside it, would leave the saved state with an older image.
+    if (isImageRenamePending()) {
+        AtomicFileWriter::commitTemporary(imageFileName_, temporaryFileEnding);
+    }
+    // The image's first: an image temporary file left alone would count as a pending rename.
+    AtomicFileWriter::removeTemporary(imageFileName_, temporaryFileEnding);
+    AtomicFileWriter::removeTemporary(stateFileName_, temporaryFileEnding);
 }
 
 void RenderDataFiling::writeStatusFile() {

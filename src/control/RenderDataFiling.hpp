@@ -34,15 +34,17 @@ namespace lumicorder2::control {
 ///
 /// Saves never destroy the previous save. `save` snapshots state, image and status and hands
 /// them to a save thread, which writes each file to a temporary file beside it (the file's name
-/// and ".saving"), flushes it to disk and only when both state and image are complete renames
-/// them over the old files: first the state, then the image, then the status. State and image
-/// end in the same `SaveMark`, made from the contents of both, so that a reader can tell a pair
-/// that belongs together. If the program stops between the two renames, the new state stands
-/// beside the old image and the new image's complete temporary file; the next construction
-/// takes the image whose mark matches the state (the temporary one) and continues from the new
-/// pair. So at any moment either the old or the new complete pair is read, and a pair of files
-/// from different saves is refused instead of being continued wrongly. The status is
-/// informative and stands alone.
+/// and ".saving"), flushed to the disk, and renames it over the old file. The files hold their
+/// layouts and nothing else; state and image are kept a pair by the order of the save alone:
+/// the state's temporary file is written completely, then the image's, and only then are they
+/// renamed, the state first, then the image; then the status, which is informative and stands
+/// alone. An image temporary file beside a state file with no state temporary file therefore
+/// means a save that stopped between its two renames: the state file is already the new one,
+/// and the image temporary file, complete on the disk before the first rename, is its image
+/// (the roll-forward rule, `isImageRenamePending`). In any other case temporary files are
+/// leftovers of a save that stopped before its first rename, and the old pair is intact. The
+/// opening only reads by this rule; the next save first completes a pending rename and removes
+/// the other leftovers. So at any moment either the old or the new complete pair is read.
 ///
 /// Threads: construction and `save` on one thread at a time (the session's lock serialises
 /// them); the save thread reads only the snapshots. `waitForSave` and `getSaveErrorText` may be
@@ -72,8 +74,7 @@ public:
     ///   "the state.lx or image.lx file is missing. find the missing one and put it with other,
     ///   or delete the remaining one to start again" (method "syncWriteFilesAndObjects");
     ///   "image.lx and state.lx files dont match, delete both to start again"
-    ///     (method "syncForContinuingRender"), for differing sizes and for files of different
-    ///     saves;
+    ///     (method "syncForContinuingRender"), when their image sizes differ;
     /// and the readers' exceptions for malformed files.
     RenderDataFiling(const std::string& fileNameStem,
                      korvane::utility::ThreadFactory& threadFactory, bool isSavingAtOpening = true);
@@ -106,7 +107,8 @@ protected:
     /// `syncReadFilesAndObjects`, `syncWriteFilesAndObjects`, `syncStatus`, then (with
     /// isSavingAtOpening) `save`.
     virtual void syncFilesAndObjects(const std::string& fileNameStem);
-    /// Chooses between starting and continuing (see the class comment).
+    /// Chooses between starting and continuing; the image is read from its temporary file when
+    /// the roll-forward rule says so (see the class comment).
     virtual void syncWriteFilesAndObjects(const std::string& fileNameStem);
     /// The state takes the options' immutable part and an image of the options' size.
     virtual void syncForStartingRender();
@@ -120,13 +122,20 @@ protected:
     /// snapshots on every way out. An exception is logged as "***  " and its text and kept for
     /// `getSaveErrorText`; the files not yet renamed keep their previous save.
     virtual void writeFiles();
-    /// Writes the state and image snapshots to their temporary files and renames them over
-    /// the saved pair, state first.
+    /// `clearTemporaryFiles`, then writes the state and image snapshots to their temporary
+    /// files and renames them over the saved pair, state first.
     virtual void writeStateAndImageFiles();
+    /// Completes the rename of an interrupted save (the roll-forward rule) and removes other
+    /// leftover temporary files of state and image, so that the saved pair stays whole at every
+    /// moment of the save that follows.
+    virtual void clearTemporaryFiles();
     /// Writes the status snapshot to its temporary file and renames it over the saved one.
     virtual void writeStatusFile();
 
 private:
+    /// The roll-forward rule: whether a save stopped between renaming the state and the image,
+    /// so that the image of the saved state is the image's temporary file.
+    bool isImageRenamePending() const;
     void syncReadFilesAndObjects(const std::string& fileNameStem, RenderingOptions& options,
                                  modelling::Scene& scene);
 

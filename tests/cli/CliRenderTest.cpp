@@ -1,13 +1,13 @@
 #include "CliTestSupport.hpp"
-#include "control/SaveMark.hpp"
+#include "control/SavedStateBytes.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
+#include <cstddef>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,14 +33,6 @@ bool isFinished(const std::string& stem) {
            std::string::npos;
 }
 
-std::int64_t bigEndianAt(const std::string& bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
-    }
-    return static_cast<std::int32_t>(value);
-}
-
 /// The files of a saved render, for comparisons.
 struct SavedSet {
     std::string state;
@@ -53,18 +45,21 @@ struct SavedSet {
     }
 };
 
-/// The bytes of a saved file before the mark that ties the state and image of one save
-/// together, and the mark.
-struct MarkedFile {
-    std::string layout;
-    std::string mark;
+/// The length of a saved image file of that size: the header and its padding, width and
+/// height, and 13 bytes per pixel.
+std::size_t imageFileSize(int width, int height) {
+    return 588u + 13u * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+}
 
-    explicit MarkedFile(const std::string& bytes) {
-        const std::size_t size = std::min(bytes.size(), control::SaveMark::size);
-        layout = bytes.substr(0, bytes.size() - size);
-        mark = bytes.substr(bytes.size() - size);
+/// Whether the folder holds no temporary file of a save.
+bool hasNoTemporaryFiles(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".saving") {
+            return false;
+        }
     }
-};
+    return true;
+}
 
 TEST(CliRender, ContinuingInANewProcessMatchesOneRun) {
     for (const bool isCameraOblique : {false, true}) {
@@ -86,47 +81,17 @@ TEST(CliRender, ContinuingInANewProcessMatchesOneRun) {
 
         const SavedSet continued = SavedSet::of(split);
         const SavedSet oneRun = SavedSet::of(whole);
-        const MarkedFile continuedImage(continued.image);
-        const MarkedFile oneRunImage(oneRun.image);
-        const MarkedFile continuedState(continued.state);
-        const MarkedFile oneRunState(oneRun.state);
-        ASSERT_FALSE(oneRunImage.layout.empty());
-        EXPECT_TRUE(continuedImage.layout == oneRunImage.layout) << "the display images differ";
-        // Each save's two files carry the same mark, made of both files' hashes; the states
-        // differ (below), so the marks differ in the state's hash only.
-        EXPECT_EQ(continuedImage.mark, continuedState.mark);
-        EXPECT_EQ(oneRunImage.mark, oneRunState.mark);
-        EXPECT_EQ(continuedImage.mark.substr(0, 8), oneRunImage.mark.substr(0, 8));
-        EXPECT_EQ(continuedImage.mark.substr(16), oneRunImage.mark.substr(16));
+        EXPECT_EQ(oneRun.image.size(), imageFileSize(24, 16));
+        EXPECT_TRUE(continued.image == oneRun.image) << "the image files differ";
 
-        // The states differ only in the accumulation's count of samples added in the last
-        // session: one 4-byte big-endian number, 5 frames' worth in one, 2 frames' in the
-        // other.
-        const std::string& a = continuedState.layout;
-        const std::string& b = oneRunState.layout;
-        ASSERT_EQ(a.size(), b.size());
-        std::size_t first = b.size();
-        std::size_t last = 0;
-        for (std::size_t i = 0; i < b.size(); ++i) {
-            if (a[i] != b[i]) {
-                first = std::min(first, i);
-                last = i;
-            }
-        }
-        ASSERT_LT(first, b.size()) << "the per-session sample counts should differ";
-        ASSERT_LT(last - first, 4u) << "the states differ from byte " << first << " to " << last;
-        bool isCountFound = false;
-        for (std::size_t offset = last >= 3 ? last - 3 : 0; offset <= first; ++offset) {
-            if (offset + 4 > b.size()) {
-                break;
-            }
-            const std::int64_t countOneRun = bigEndianAt(b, offset);
-            const std::int64_t countContinued = bigEndianAt(a, offset);
-            if (countContinued > 0 && countOneRun * 2 == countContinued * 5) {
-                isCountFound = true;
-            }
-        }
-        EXPECT_TRUE(isCountFound) << "the differing bytes are not the per-session sample count";
+        // The state files are identical but for the accumulation's count of the samples added
+        // in the session that saved them: 5 frames' worth in one, 2 frames' in the other.
+        const control::test::SavedStateBytes continuedState(continued.state);
+        const control::test::SavedStateBytes oneRunState(oneRun.state);
+        EXPECT_TRUE(continuedState.withoutSessionCount() == oneRunState.withoutSessionCount())
+            << "the state files differ";
+        EXPECT_GT(continuedState.getSessionCount(), 0);
+        EXPECT_EQ(oneRunState.getSessionCount() * 2, continuedState.getSessionCount() * 5);
     }
 }
 
@@ -199,6 +164,8 @@ TEST(CliRender, SlowKillingDuringSavesNeverLeavesASetThatFailsToContinue) {
         ASSERT_EQ(runCli(folder, {"render", stem, "--frames", "1", "--quiet"}, nullptr, &err), 0)
             << "after a kill at " << milliseconds << " ms: " << err;
         EXPECT_GE(framesOf(stem), 1);
+        EXPECT_EQ(readFile(stem + ".image.lx").size(), imageFileSize(160, 120));
+        EXPECT_TRUE(hasNoTemporaryFiles(folder.path() / "render"));
     }
 }
 

@@ -1,12 +1,10 @@
 #include "control/AtomicFileWriter.hpp"
 #include "control/RenderTestFolder.hpp"
-#include "control/SaveMark.hpp"
 #include "utility/Exception.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 namespace lumicorder2::control {
@@ -59,32 +57,31 @@ TEST(AtomicFileWriter, FailuresNameTheFile) {
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
-TEST(SaveMark, IsFoundOnlyAtTheEndOfAStream) {
-    const SaveMark mark = SaveMark::make("state", "image");
-    ASSERT_TRUE(mark.isPresent());
-    EXPECT_EQ(mark.getBytes().substr(0, SaveMark::magic.size()), SaveMark::magic);
+TEST(AtomicFileWriter, TemporaryFileOfAnEarlierWriterIsCommittedOrRemoved) {
+    RenderTestFolder folder;
+    const std::string file = (folder.getFolder() / "file.bin").string();
+    RenderTestFolder::writeFile(file, "old");
+    RenderTestFolder::writeFile(file + ".saving", "finished earlier");
+    AtomicFileWriter::commitTemporary(file, ".saving");
+    EXPECT_EQ(RenderTestFolder::readFile(file), "finished earlier");
+    EXPECT_FALSE(std::filesystem::exists(file + ".saving"));
+    try {
+        AtomicFileWriter::commitTemporary(file, ".saving");
+        ADD_FAILURE() << "committed";
+    } catch (const Exception& exception) {
+        EXPECT_EQ(std::string(exception.getMessage()), "couldnt replace file: " + file);
+    }
+    EXPECT_EQ(RenderTestFolder::readFile(file), "finished earlier");
 
-    std::istringstream marked("layout bytes" + std::string(mark.getBytes()));
-    EXPECT_EQ(SaveMark::readFrom(marked), mark);
-    // The stream is ready to be read from its start.
-    std::string first;
-    marked >> first;
-    EXPECT_EQ(first, "layout");
-
-    std::istringstream unmarked("layout bytes without any mark at their end");
-    EXPECT_FALSE(SaveMark::readFrom(unmarked).isPresent());
-    std::istringstream tooShort("short");
-    EXPECT_FALSE(SaveMark::readFrom(tooShort).isPresent());
-    EXPECT_EQ(SaveMark::readFrom(tooShort), SaveMark());
-
-    EXPECT_NE(SaveMark::make("state", "image2"), mark);
-    EXPECT_NE(SaveMark::make("state2", "image"), mark);
-}
-
-TEST(SaveMark, HashIsSixtyFourBitFnv1a) {
-    EXPECT_EQ(SaveMark::hash(""), 0xCBF29CE484222325u);
-    EXPECT_EQ(SaveMark::hash("a"), 0xAF63DC4C8601EC8Cu);
-    EXPECT_EQ(SaveMark::hash("foobar"), 0x85944171F73967E8u);
+    RenderTestFolder::writeFile(file + ".saving", "left over");
+    AtomicFileWriter::removeTemporary(file, ".saving");
+    EXPECT_FALSE(std::filesystem::exists(file + ".saving"));
+    // Nothing there is nothing to do; a folder there is not a temporary file of a writer.
+    AtomicFileWriter::removeTemporary(file, ".saving");
+    std::filesystem::create_directory(file + ".saving");
+    AtomicFileWriter::removeTemporary(file, ".saving");
+    EXPECT_TRUE(std::filesystem::is_directory(file + ".saving"));
+    EXPECT_EQ(RenderTestFolder::readFile(file), "finished earlier");
 }
 
 }  // namespace

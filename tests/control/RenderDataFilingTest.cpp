@@ -4,10 +4,12 @@
 #include "control/RenderingOptions.hpp"
 #include "control/RenderingState.hpp"
 #include "control/RenderingStatus.hpp"
-#include "control/SaveMark.hpp"
+#include "control/SavedStateBytes.hpp"
 #include "graphics/CieXyz.hpp"
+#include "imaging/ImageAccumulation.hpp"
 #include "imaging/ImageCieXyz.hpp"
 #include "system/SystemThreadFactory.hpp"
+#include "utility/ByteSerializerOut.hpp"
 #include "utility/Exception.hpp"
 #include "utility/SerializerItems.hpp"
 #include "utility/XmlSerializerOut.hpp"
@@ -19,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@ using korvane::graphics::CieXyz;
 using korvane::utility::Exception;
 using test::RecordingThreadFactory;
 using test::RenderTestFolder;
+using test::SavedStateBytes;
 
 // Opens the render, waits for its first save and closes it again.
 void saveRender(const RenderTestFolder& folder,
@@ -42,8 +46,21 @@ void saveRender(const RenderTestFolder& folder,
     filing.waitForSave();
 }
 
-std::string withoutMark(const std::string& bytes) {
-    return bytes.substr(0, bytes.size() - SaveMark::size);
+// The byte form of an object, as a save writes it.
+template <typename T>
+std::string toBytes(const T& object) {
+    std::ostringstream stream(std::ios::out | std::ios::binary);
+    korvane::utility::writeObject<korvane::utility::ByteSerializerOut>(stream, object);
+    return stream.str();
+}
+
+bool hasTemporaryFiles(const RenderTestFolder& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder.getFolder())) {
+        if (entry.path().extension() == ".saving") {
+            return true;
+        }
+    }
+    return false;
 }
 
 TEST(RenderDataFiling, NewRenderTakesTheOptionsAndSavesAllThreeFiles) {
@@ -63,12 +80,12 @@ TEST(RenderDataFiling, NewRenderTakesTheOptionsAndSavesAllThreeFiles) {
         EXPECT_FALSE(std::filesystem::exists(folder.path(std::string(ending) + ".saving")))
             << ending;
     }
-    // Both files of the save end in the same mark.
-    const std::string state = RenderTestFolder::readFile(folder.path(".state.lx"));
+    // Each file is exactly the byte form of its object: the image 588 + 13 bytes per pixel.
     const std::string image = RenderTestFolder::readFile(folder.path(".image.lx"));
-    EXPECT_EQ(state.substr(state.size() - SaveMark::size),
-              image.substr(image.size() - SaveMark::size));
-    EXPECT_EQ(state.substr(state.size() - SaveMark::size, SaveMark::magic.size()), SaveMark::magic);
+    EXPECT_EQ(image.size(), 588u + 13u * RenderTestFolder::width * RenderTestFolder::height);
+    EXPECT_TRUE(image == toBytes(*filing.getImage()));
+    EXPECT_TRUE(RenderTestFolder::readFile(folder.path(".state.lx")) ==
+                toBytes(*filing.getState()));
 
     std::vector<std::string> extensions;
     RenderDataFiling::getFileExtensions(extensions);
@@ -99,31 +116,14 @@ const char* const missingMessage =
 const char* const mismatchMessage =
     "image.lx and state.lx files dont match, delete both to start again";
 
-// A saved pair whose image has another size than its state, with or without marks.
-void prepareSizesDiffering(RenderTestFolder& folder, bool isMarked) {
+// A saved pair whose image has another size than its state.
+void prepareSizesDiffering(RenderTestFolder& folder) {
     saveRender(folder);
-    std::string state = RenderTestFolder::readFile(folder.path(".state.lx"));
+    const std::string state = RenderTestFolder::readFile(folder.path(".state.lx"));
     std::filesystem::remove(folder.path(".state.lx"));
     std::filesystem::remove(folder.path(".image.lx"));
     folder.writeOptions(5, 4);
     saveRender(folder);
-    if (isMarked) {
-        RenderTestFolder::writeFile(folder.path(".state.lx"), state);
-    } else {
-        RenderTestFolder::writeFile(folder.path(".state.lx"), withoutMark(state));
-        RenderTestFolder::writeFile(
-            folder.path(".image.lx"),
-            withoutMark(RenderTestFolder::readFile(folder.path(".image.lx"))));
-    }
-}
-
-// The state of one save beside the image of the next, of the same size.
-void prepareDifferentSaves(RenderTestFolder& folder) {
-    saveRender(folder);
-    const std::string state = RenderTestFolder::readFile(folder.path(".state.lx"));
-    saveRender(folder, [](RenderDataFiling& filing) {
-        filing.getImage()->get(1, 1) = CieXyz(1.0f, 2.0f, 3.0f);
-    });
     RenderTestFolder::writeFile(folder.path(".state.lx"), state);
 }
 
@@ -141,12 +141,21 @@ TEST(RenderDataFiling, InconsistentFileSetsAreRefusedAndLeftAsTheyWere) {
              std::filesystem::remove(folder.path(".state.lx"));
          },
          missingMessage, "syncWriteFilesAndObjects"},
-        {"sizesDifferUnmarked",
-         [](RenderTestFolder& folder) { prepareSizesDiffering(folder, false); }, mismatchMessage,
-         "syncForContinuingRender"},
-        {"sizesDifferMarked", [](RenderTestFolder& folder) { prepareSizesDiffering(folder, true); },
-         mismatchMessage, "syncForContinuingRender"},
-        {"differentSaves", prepareDifferentSaves, mismatchMessage, "syncForContinuingRender"},
+        // An image temporary file counts only beside a state file.
+        {"onlyImageWithItsTemporaryFile",
+         [](RenderTestFolder& folder) {
+             saveRender(folder);
+             std::filesystem::copy_file(folder.path(".image.lx"), folder.path(".image.lx.saving"));
+             std::filesystem::remove(folder.path(".state.lx"));
+         },
+         missingMessage, "syncWriteFilesAndObjects"},
+        {"onlyStateWithAStateTemporaryFile",
+         [](RenderTestFolder& folder) {
+             saveRender(folder);
+             std::filesystem::rename(folder.path(".image.lx"), folder.path(".state.lx.saving"));
+         },
+         missingMessage, "syncWriteFilesAndObjects"},
+        {"sizesDiffer", prepareSizesDiffering, mismatchMessage, "syncForContinuingRender"},
         {"noOptions",
          [](RenderTestFolder& folder) {
              saveRender(folder);
@@ -231,26 +240,162 @@ TEST(RenderDataFiling, SaveWaitsForThePreviousSaveBeforeItsSnapshots) {
     EXPECT_EQ(reopened.getStatus()->getFramesCompleted(), 3);
 }
 
+// The files of two saves of one render, the second after a sample that changed both the
+// image and the state; the folder holds the second.
+struct TwoSaves {
+    std::string oldState;
+    std::string oldImage;
+    std::string newState;
+    std::string newImage;
+
+    explicit TwoSaves(const RenderTestFolder& folder) {
+        saveRender(folder);
+        oldState = RenderTestFolder::readFile(folder.path(".state.lx"));
+        oldImage = RenderTestFolder::readFile(folder.path(".image.lx"));
+        saveRender(folder, [](RenderDataFiling& filing) {
+            // One sample and the frame's analysis, as a frame would leave them.
+            imaging::ImageAccumulation& accumulation = filing.getState()->getImageAccumulation();
+            accumulation.addSample(1, 1, 1.0f, CieXyz(1.0f, 2.0f, 3.0f), 0.5f, 0.5f);
+            accumulation.analyse();
+        });
+        newState = RenderTestFolder::readFile(folder.path(".state.lx"));
+        newImage = RenderTestFolder::readFile(folder.path(".image.lx"));
+    }
+};
+
+// Whether the filing holds that pair: the image byte for byte, the state apart from the count
+// of samples of the session that saved it.
+void expectPair(RenderDataFiling& filing, const std::string& state, const std::string& image) {
+    EXPECT_TRUE(toBytes(*filing.getImage()) == image);
+    EXPECT_TRUE(SavedStateBytes(toBytes(*filing.getState())).withoutSessionCount() ==
+                SavedStateBytes(state).withoutSessionCount());
+}
+
+// Whether the folder holds that pair as its state and image files, and no temporary file.
+void expectSavedPair(const RenderTestFolder& folder, const std::string& state,
+                     const std::string& image) {
+    EXPECT_TRUE(RenderTestFolder::readFile(folder.path(".image.lx")) == image);
+    EXPECT_TRUE(SavedStateBytes(RenderTestFolder::readFile(folder.path(".state.lx")))
+                    .withoutSessionCount() == SavedStateBytes(state).withoutSessionCount());
+    EXPECT_FALSE(hasTemporaryFiles(folder));
+}
+
 TEST(RenderDataFiling, ContinuesFromTheNewPairOfASaveInterruptedBetweenItsRenames) {
-    const CieXyz changed(1.0f, 2.0f, 3.0f);
     for (const bool hasOldImage : {true, false}) {
         SCOPED_TRACE(hasOldImage ? "old image present" : "first save");
         RenderTestFolder folder;
-        saveRender(folder);
-        const std::string oldImage = RenderTestFolder::readFile(folder.path(".image.lx"));
-        saveRender(folder,
-                   [&](RenderDataFiling& filing) { filing.getImage()->get(1, 1) = changed; });
+        const TwoSaves saves(folder);
+        ASSERT_FALSE(saves.newImage == saves.oldImage);
+        ASSERT_FALSE(SavedStateBytes(saves.newState).withoutSessionCount() ==
+                     SavedStateBytes(saves.oldState).withoutSessionCount());
         // The state has been renamed, the image not yet.
         std::filesystem::rename(folder.path(".image.lx"), folder.path(".image.lx.saving"));
         if (hasOldImage) {
-            RenderTestFolder::writeFile(folder.path(".image.lx"), oldImage);
+            RenderTestFolder::writeFile(folder.path(".image.lx"), saves.oldImage);
         }
         const auto before = folder.snapshot();
 
         korvane::system::SystemThreadFactory factory;
-        RenderDataFiling filing(folder.stem(), factory, false);
-        EXPECT_EQ(filing.getImage()->get(1, 1), changed);
+        {
+            RenderDataFiling filing(folder.stem(), factory, false);
+            expectPair(filing, saves.newState, saves.newImage);
+            EXPECT_EQ(filing.getImageFileName(), folder.stem() + ".image.lx");
+        }
         EXPECT_EQ(folder.snapshot(), before);
+
+        // The next save leaves the new pair in the usual files.
+        saveRender(folder);
+        expectSavedPair(folder, saves.newState, saves.newImage);
+    }
+}
+
+TEST(RenderDataFiling, ContinuesFromTheOldPairOfASaveInterruptedBeforeItsRenames) {
+    struct Case {
+        const char* name;
+        // The parts of the new state and image written to their temporary files; -1 none.
+        double stateWritten;
+        double imageWritten;
+    };
+
+    const Case cases[] = {
+        {"state half written", 0.5, -1.0}, {"state written", 1.0, -1.0}, {"image begun", 1.0, 0.0},
+        {"image half written", 1.0, 0.5},  {"both written", 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderTestFolder folder;
+        const TwoSaves saves(folder);
+        RenderTestFolder::writeFile(folder.path(".state.lx"), saves.oldState);
+        RenderTestFolder::writeFile(folder.path(".image.lx"), saves.oldImage);
+        const auto writePart = [&](const char* ending, const std::string& bytes, double part) {
+            if (part >= 0.0) {
+                RenderTestFolder::writeFile(
+                    folder.path(ending),
+                    bytes.substr(0, static_cast<std::size_t>(part * bytes.size())));
+            }
+        };
+        writePart(".state.lx.saving", saves.newState, c.stateWritten);
+        writePart(".image.lx.saving", saves.newImage, c.imageWritten);
+        const auto before = folder.snapshot();
+
+        korvane::system::SystemThreadFactory factory;
+        {
+            RenderDataFiling filing(folder.stem(), factory, false);
+            expectPair(filing, saves.oldState, saves.oldImage);
+        }
+        EXPECT_EQ(folder.snapshot(), before);
+
+        // The next save removes the leftovers.
+        saveRender(folder);
+        expectSavedPair(folder, saves.oldState, saves.oldImage);
+    }
+}
+
+// A filing whose saves stop right after clearing the temporary files, as if the program had
+// ended there.
+class FilingStoppingAfterClearing : public RenderDataFiling {
+public:
+    using RenderDataFiling::RenderDataFiling;
+
+protected:
+    void writeStateAndImageFiles() override {
+        clearTemporaryFiles();
+        throw Exception("stopped", "test", "writeStateAndImageFiles");
+    }
+};
+
+TEST(RenderDataFiling, SaveStoppingAfterClearingTheTemporaryFilesKeepsThePairThatWasRead) {
+    struct Case {
+        const char* name;
+        bool isBetweenRenames;
+    };
+
+    for (const Case& c : {Case{"between renames", true}, Case{"before renames", false}}) {
+        SCOPED_TRACE(c.name);
+        RenderTestFolder folder;
+        const TwoSaves saves(folder);
+        if (c.isBetweenRenames) {
+            std::filesystem::rename(folder.path(".image.lx"), folder.path(".image.lx.saving"));
+            RenderTestFolder::writeFile(folder.path(".image.lx"), saves.oldImage);
+        } else {
+            std::filesystem::rename(folder.path(".state.lx"), folder.path(".state.lx.saving"));
+            std::filesystem::rename(folder.path(".image.lx"), folder.path(".image.lx.saving"));
+            RenderTestFolder::writeFile(folder.path(".state.lx"), saves.oldState);
+            RenderTestFolder::writeFile(folder.path(".image.lx"), saves.oldImage);
+        }
+        const std::string& state = c.isBetweenRenames ? saves.newState : saves.oldState;
+        const std::string& image = c.isBetweenRenames ? saves.newImage : saves.oldImage;
+        korvane::system::SystemThreadFactory factory;
+        {
+            FilingStoppingAfterClearing filing(folder.stem(), factory, false);
+            filing.save();
+            filing.waitForSave();
+            std::string failure;
+            EXPECT_TRUE(filing.getSaveErrorText(failure));
+        }
+        RenderDataFiling reopened(folder.stem(), factory, false);
+        expectPair(reopened, state, image);
+        EXPECT_FALSE(hasTemporaryFiles(folder));
     }
 }
 

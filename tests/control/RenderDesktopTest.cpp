@@ -5,12 +5,11 @@
 #include "control/RenderTestFolder.hpp"
 #include "control/RenderingState.hpp"
 #include "control/RenderingStatus.hpp"
-#include "control/SaveMark.hpp"
+#include "control/SavedStateBytes.hpp"
 #include "control/TestSession.hpp"
 #include "imaging/ImageCieXyz.hpp"
 #include "system/SystemThreadFactory.hpp"
 #include "utility/ByteSerializerIn.hpp"
-#include "utility/ByteSerializerOut.hpp"
 #include "utility/Exception.hpp"
 #include "utility/SerializerItems.hpp"
 #include "utility/XmlSerializerIn.hpp"
@@ -36,6 +35,7 @@ using korvane::utility::Exception;
 using test::ControlTestLog;
 using test::RecordingThreadFactory;
 using test::RenderTestFolder;
+using test::SavedStateBytes;
 using test::Signal;
 using test::TestSession;
 
@@ -58,17 +58,8 @@ RenderingStatus readStatus(const RenderTestFolder& folder) {
     return status;
 }
 
-// The state file in the byte form with its accumulation's samples count (which counts only
-// the samples of the session that saved it) set to 0, as a continuing session sets it.
-std::string stateWithoutSessionCount(const RenderTestFolder& folder) {
-    std::ifstream stream(folder.path(".state.lx"), std::ios::in | std::ios::binary);
-    RenderingState state;
-    korvane::utility::readObject<korvane::utility::ByteSerializerIn>(stream, "state", state);
-    imaging::ImageCieXyz image(state.getImageWidth(), state.getImageHeight());
-    state.setImage(&image);
-    std::ostringstream bytes;
-    korvane::utility::writeObject<korvane::utility::ByteSerializerOut>(bytes, state);
-    return bytes.str();
+SavedStateBytes readState(const RenderTestFolder& folder) {
+    return SavedStateBytes(RenderTestFolder::readFile(folder.path(".state.lx")));
 }
 
 imaging::ImageCieXyz readImage(const RenderTestFolder& folder) {
@@ -131,9 +122,8 @@ bool isProgressEntry(const std::string& entry, const std::string& head, bool has
            isDurationText(rest.substr(timeLength + separator.size()));
 }
 
-std::string imageLayout(const RenderTestFolder& folder) {
-    const std::string bytes = RenderTestFolder::readFile(folder.path(".image.lx"));
-    return bytes.substr(0, bytes.size() - SaveMark::size);
+std::string imageFile(const RenderTestFolder& folder) {
+    return RenderTestFolder::readFile(folder.path(".image.lx"));
 }
 
 TEST(RenderDesktop, StartNeedsTheRgbImageOfTheRightSize) {
@@ -309,8 +299,16 @@ TEST(RenderDesktop, ContinuingGivesTheSameRenderAsOneSession) {
     EXPECT_GT(readImage(whole).getLogMeanLuminance(), 0.001f);
     EXPECT_EQ(readStatus(split).getFramesCompleted(), 5);
     EXPECT_EQ(readStatus(whole).getFramesCompleted(), 5);
-    EXPECT_TRUE(imageLayout(split) == imageLayout(whole));
-    EXPECT_TRUE(stateWithoutSessionCount(split) == stateWithoutSessionCount(whole));
+    // The image files are identical; the state files too, but for the count of the samples
+    // of the session that saved them (3 frames' against 5 frames').
+    const std::string image = imageFile(whole);
+    EXPECT_EQ(image.size(), 588u + 13u * RenderTestFolder::width * RenderTestFolder::height);
+    EXPECT_TRUE(imageFile(split) == image);
+    const SavedStateBytes splitState = readState(split);
+    const SavedStateBytes wholeState = readState(whole);
+    EXPECT_TRUE(splitState.withoutSessionCount() == wholeState.withoutSessionCount());
+    EXPECT_GT(splitState.getSessionCount(), 0);
+    EXPECT_LT(splitState.getSessionCount(), wholeState.getSessionCount());
 }
 
 TEST(RenderDesktop, CompleteRenderFinishesAndIsNotRenderedAgain) {
@@ -330,7 +328,7 @@ TEST(RenderDesktop, CompleteRenderFinishesAndIsNotRenderedAgain) {
     }
     const RenderingStatus status = readStatus(folder);
     EXPECT_TRUE(status.isFinished());
-    const std::string image = imageLayout(folder);
+    const std::string image = imageFile(folder);
 
     const ControlTestLog log;
     TestSession session(factory, folder.stem(), false);
@@ -342,7 +340,7 @@ TEST(RenderDesktop, CompleteRenderFinishesAndIsNotRenderedAgain) {
     EXPECT_EQ(session.getRenderEnds()[0].framesCompleted, status.getFramesCompleted());
     session.waitForSave();
     EXPECT_EQ(log.getTextsBeginning("saved image render data").size(), 1u);
-    EXPECT_TRUE(imageLayout(folder) == image);
+    EXPECT_TRUE(imageFile(folder) == image);
 }
 
 TEST(RenderDesktop, StopBeforeTheFrameFinishedLeavesAStateThatContinues) {
