@@ -1,8 +1,8 @@
-// Frames of the default example (examples/cornell) with one worker and with one worker per
-// core: the time of a frame, of its photon tracing (which stays sequential) and of its eye
+// Frames of the default example (examples/cornell) with one worker, a few more, and one worker
+// per core: the time of a frame, of its photon tracing (which stays sequential) and of its eye
 // tracing, photon gathers per second, and the allocations a frame makes after the first one,
 // counted by the global operator new of this program. After the runs it prints the speed-up of
-// all cores over one worker against the target of 0.6 × the worker count.
+// each worker count over one worker against the target of 0.6 × the worker count.
 
 #include "control/RenderKernel.hpp"
 #include "control/RenderingOptions.hpp"
@@ -239,6 +239,9 @@ void BM_RenderFrame(benchmark::State& state) {
 BENCHMARK(BM_RenderFrame)
     ->ArgName("workers")
     ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -256,10 +259,13 @@ int main(int argc, char** argv) {
 
     const std::map<int, double>& seconds = frameSeconds();
     if (seconds.size() >= 2 && seconds.begin()->first == 1) {
-        const auto [workers, allCores] = *seconds.rbegin();
-        const double speedUp = seconds.begin()->second / allCores;
-        std::printf("frame speed-up with %d workers: %.2f (target %.2f)\n", workers, speedUp,
-                    0.6 * workers);
+        const double oneWorker = seconds.begin()->second;
+        for (const auto& [workers, frame] : seconds) {
+            if (workers > 1) {
+                std::printf("frame speed-up with %d workers: %.2f (target %.2f)\n", workers,
+                            oneWorker / frame, 0.6 * workers);
+            }
+        }
     }
     return 0;
 }
