@@ -126,7 +126,7 @@ using lumicorder2::control::RenderingState;
 using lumicorder2::control::RenderKernel;
 using Clock = std::chrono::steady_clock;
 
-/// The default example, read once.
+/// The default example at the default image size, read once.
 struct Example {
     RenderingOptions options;
     lumicorder2::modelling::Scene scene;
@@ -152,6 +152,10 @@ private:
             example->scene.setEmittanceThreshold(
                 example->options.getLightsourceEmittanceThreshold());
             example->scene.readDocument(scene, stem + ".scene.lx.xml");
+            // The example renders small so that it completes quickly; frames are measured at
+            // the options' default image size.
+            const RenderingOptions defaults;
+            example->options.setImageSize(defaults.getImageWidth(), defaults.getImageHeight());
         } catch (const std::exception& exception) {
             std::cerr << "RenderFrameBench: the default example does not read: " << exception.what()
                       << "\n";
