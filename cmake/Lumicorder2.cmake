@@ -29,7 +29,8 @@ endfunction()
 # Builds every *.cpp of the calling test folder into FOLDER_tests and registers its tests with
 # CTest, labelled with the folder name. Tests whose suite or name contains "Statistical" also
 # carry the label "statistical", those containing "Slow" the label "slow". NO_GTEST_MAIN: the
-# folder brings its own main; ENVIRONMENT: variables set for every test.
+# folder brings its own main; ENVIRONMENT: variables set for every test. Every test program links
+# test_support, the helpers shared by all test folders (tests/support).
 function(lumicorder2_add_tests folder)
     cmake_parse_arguments(ARG "NO_GTEST_MAIN" "" "LIBS;ENVIRONMENT" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -39,7 +40,8 @@ function(lumicorder2_add_tests folder)
     set(target ${folder}_tests)
     add_executable(${target} ${sources})
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock project_warnings)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock
+        project_warnings)
     if(NOT ARG_NO_GTEST_MAIN)
         target_link_libraries(${target} PRIVATE GTest::gtest_main)
     endif()

@@ -1,4 +1,3 @@
-#include "control/ControlTestLog.hpp"
 #include "control/RecordingThreadFactory.hpp"
 #include "control/RenderDesktop.hpp"
 #include "control/RenderProgress.hpp"
@@ -8,6 +7,7 @@
 #include "control/SavedStateBytes.hpp"
 #include "control/TestSession.hpp"
 #include "imaging/ImageCieXyz.hpp"
+#include "support/LogCapture.hpp"
 #include "system/SystemThreadFactory.hpp"
 #include "utility/ByteSerializerIn.hpp"
 #include "utility/Exception.hpp"
@@ -32,7 +32,7 @@ namespace lumicorder2::control {
 namespace {
 
 using korvane::utility::Exception;
-using test::ControlTestLog;
+using lumicorder2::test::LogCapture;
 using test::RecordingThreadFactory;
 using test::RenderTestFolder;
 using test::SavedStateBytes;
@@ -239,7 +239,7 @@ TEST(RenderDesktop, WriteImageWritesEachFormatByItsIndex) {
 
 TEST(RenderDesktop, RendersFramesLogsThemAndSavesWhenStopped) {
     RenderTestFolder folder;
-    const ControlTestLog log;
+    const LogCapture log;
     RecordingThreadFactory factory;
     {
         TestSession session(factory, folder.stem());
@@ -315,7 +315,7 @@ TEST(RenderDesktop, CompleteRenderFinishesAndIsNotRenderedAgain) {
     RenderTestFolder folder;
     korvane::system::SystemThreadFactory factory;
     {
-        const ControlTestLog log;
+        const LogCapture log;
         TestSession session(factory, folder.stem());
         // The tiny image completes in a few hundred frames; the limit only guards against a
         // render that never would.
@@ -330,7 +330,7 @@ TEST(RenderDesktop, CompleteRenderFinishesAndIsNotRenderedAgain) {
     EXPECT_TRUE(status.isFinished());
     const std::string image = imageFile(folder);
 
-    const ControlTestLog log;
+    const LogCapture log;
     TestSession session(factory, folder.stem(), false);
     session.renderUntil(-1);
     // No frame and no entry of the loop, but the render end with its save.
@@ -368,7 +368,7 @@ TEST(RenderDesktop, StopBeforeTheFrameFinishedLeavesAStateThatContinues) {
 
 TEST(RenderDesktop, ForcedStopLogsSavesAndAnnouncesLikeAnyStop) {
     RenderTestFolder folder;
-    const ControlTestLog log;
+    const LogCapture log;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem());
     Signal hasFramed;
@@ -398,7 +398,7 @@ TEST(RenderDesktop, ForcedStopLogsSavesAndAnnouncesLikeAnyStop) {
 
 TEST(RenderDesktop, ExceptionInTheLoopIsLoggedAndEndsTheThreadUnannounced) {
     RenderTestFolder folder;
-    const ControlTestLog log;
+    const LogCapture log;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem());
     session.onFrameEnd = [](TestSession&, const RenderProgress& progress) {

@@ -1,7 +1,7 @@
 #include "modelling/Material.hpp"
 #include "modelling/MaterialTestFiles.hpp"
 #include "modelling/Scene.hpp"
-#include "modelling/SceneTestLog.hpp"
+#include "support/LogCapture.hpp"
 #include "utility/XmlSerializerIn.hpp"
 
 #include <gtest/gtest.h>
@@ -23,9 +23,9 @@ using korvane::graphics::UnitVector3f;
 using korvane::graphics::Vector2;
 using korvane::graphics::Vector3f;
 using korvane::utility::Float01;
+using lumicorder2::test::LogCapture;
 using test::makePng;
 using test::MaterialTestFolder;
-using test::SceneTestLog;
 
 // ---- Materials from inline documents. ----
 
@@ -124,7 +124,7 @@ TEST(Material, EmitterDropsItsImageNamesWithOneLogLine) {
         items.name = entry.name;
         items.qualities = qualitiesItems("0.5", "0.5", "1", "1", entry.emitted);
         items.images[Material::colorImage] = entry.imageName;
-        const SceneTestLog log;
+        const LogCapture log;
         readMaterial(items, material, scene);
         EXPECT_EQ(entry.keepsImage ? entry.imageName : "",
                   material.getImageName(Material::colorImage))
@@ -435,7 +435,7 @@ TEST(Material, MissingImageIsLoggedOnceAndTheBaseValueStands) {
     readMaterial(items, material, scene);
     const std::string line = "---  lumicorder2::modelling::Material rock -  " + folder.prefix() +
                              "missing.png -  couldnt load texture image";
-    const SceneTestLog log;
+    const LogCapture log;
     for (int lookup = 0; lookup < 3; ++lookup) {
         Float01 roughnessX;
         Float01 roughnessY;
@@ -473,7 +473,7 @@ TEST(Material, BrokenImageFilesAreLoggedOnceAndIgnored) {
         items.images[Material::transparencyImage] = "bad.png";
         material.setImageDirectory(folder.prefix());
         readMaterial(items, material, scene);
-        const SceneTestLog log;
+        const LogCapture log;
         EXPECT_EQ(0.25f, material.getTransparencyAt(Vector2<float>(0.5f, 0.5f))) << entry.name;
         EXPECT_EQ(0.25f, material.getTransparencyAt(Vector2<float>(1.5f, 0.5f))) << entry.name;
         EXPECT_EQ(1, log.count("---  lumicorder2::modelling::Material m -  " + folder.prefix() +
@@ -493,7 +493,7 @@ TEST(Material, ImageIsLoadedOnceWhenManyThreadsAskAtOnce) {
     items.images[Material::roughnessYImage] = "missing.png";
     material.setImageDirectory(folder.prefix());
     readMaterial(items, material, scene);
-    const SceneTestLog log;
+    const LogCapture log;
     constexpr int threadCount = 8;
     std::array<float, threadCount> roughnessesX{};
     std::array<float, threadCount> roughnessesY{};

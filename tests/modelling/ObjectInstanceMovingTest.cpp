@@ -3,7 +3,7 @@
 #include "modelling/ObjectInstanceMoving.hpp"
 #include "modelling/PrimitiveTestDocument.hpp"
 #include "modelling/Scene.hpp"
-#include "modelling/SceneTestLog.hpp"
+#include "support/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,8 @@ using korvane::graphics::Quaternion;
 using korvane::graphics::Transplace;
 using korvane::graphics::UnitVector3f;
 using korvane::graphics::Vector3f;
+using lumicorder2::test::LogCapture;
 using test::PrimitiveTestDocument;
-using test::SceneTestLog;
 using Motion = ObjectInstanceMoving::Motion;
 
 constexpr float degrees = Matrix3f::radiansPerDegree;
@@ -212,7 +212,7 @@ TEST(ObjectInstanceMoving, ReadingDropsAndCutsMotionsAsAnInstanceDoes) {
     }
     objects.push_back(PrimitiveTestDocument::instance("moving", motions, true));
     Scene scene;
-    const SceneTestLog log;
+    const LogCapture log;
     PrimitiveTestDocument::read(
         scene, PrimitiveTestDocument::scene({PrimitiveTestDocument::material("grey")}, objects));
     const auto& moving =

@@ -10,7 +10,7 @@
 #include "modelling/ProjectableObjectRef.hpp"
 #include "modelling/Qualities.hpp"
 #include "modelling/Scene.hpp"
-#include "modelling/SceneTestLog.hpp"
+#include "support/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ using korvane::graphics::CieXyz;
 using korvane::graphics::Transplace;
 using korvane::graphics::UnitVector3f;
 using korvane::graphics::Vector3f;
+using lumicorder2::test::LogCapture;
 using test::PrimitiveTestDocument;
-using test::SceneTestLog;
 
 const ObjectInstance& instanceOf(const Scene& scene, int index) {
     const auto* instance = dynamic_cast<const ObjectInstance*>(scene.getObject(index));
@@ -70,7 +70,7 @@ TEST(ObjectInstance, NestingDepthSevenIsKeptAndEightIsDropped) {
         "top", {PrimitiveTestDocument::subPart("level7"), PrimitiveTestDocument::subPart("level8"),
                 PrimitiveTestDocument::subPart("level8")}));
     Scene scene;
-    const SceneTestLog log;
+    const LogCapture log;
     PrimitiveTestDocument::read(
         scene, PrimitiveTestDocument::scene({PrimitiveTestDocument::material("grey")}, objects));
     EXPECT_EQ(8, instanceOf(scene, indexOf(scene, "level8")).getDepth());
@@ -114,7 +114,7 @@ TEST(ObjectInstance, ThreeHundredSubPartsAreCutToTheFirst256) {
 
 TEST(ObjectInstance, PartWithoutObjectIsDroppedSilently) {
     Scene scene;
-    const SceneTestLog log;
+    const LogCapture log;
     PrimitiveTestDocument::read(
         scene,
         PrimitiveTestDocument::scene(

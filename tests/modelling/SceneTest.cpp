@@ -1,6 +1,6 @@
 #include "modelling/ObjectRenderable.hpp"
 #include "modelling/Scene.hpp"
-#include "modelling/SceneTestLog.hpp"
+#include "support/LogCapture.hpp"
 #include "utility/ByteSerializerIn.hpp"
 #include "utility/ByteSerializerOut.hpp"
 #include "utility/Exception.hpp"
@@ -21,7 +21,7 @@
 namespace lumicorder2::modelling {
 namespace {
 
-using test::SceneTestLog;
+using lumicorder2::test::LogCapture;
 
 // ---- Inline scene documents. The prolog takes lines 1 and 2; everything else is on line 3,
 // so every structural error below is reported on line 3. ----
@@ -278,7 +278,7 @@ TEST(Scene, UnknownObjectTypeIsLoggedAndTheFollowingObjectsAreRead) {
     items.materials = {material("white")};
     items.objects = {sphere("first", "white"), object("lumicorder2::modelling::ObjectTorus", "odd"),
                      sphere("last", "white")};
-    const SceneTestLog log;
+    const LogCapture log;
     readScene(scene, sceneDocument(items));
     ASSERT_EQ(3, scene.getObjectCount());
     EXPECT_NE(nullptr, scene.getObject(0));
@@ -353,7 +353,7 @@ TEST(Scene, EveryTypeOfTheCreationTableIsMadeAndTheRootMoves) {
                      vectorItem("startPosition", "0", "0", "0") +
                      vectorItem("endRotation", "0", "0", "0") +
                      vectorItem("endPosition", "5", "0", "0") + "</element>"}))};
-    const SceneTestLog log;
+    const LogCapture log;
     readScene(scene, sceneDocument(items));
     const char* const classNames[] = {
         "lumicorder2::modelling::ObjectMesh",       "lumicorder2::modelling::ObjectMeshBlock",

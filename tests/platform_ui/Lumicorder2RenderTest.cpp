@@ -9,7 +9,7 @@
 #include "platform_ui/Lumicorder2.hpp"
 #include "platform_ui/StopDialog.hpp"
 #include "platform_ui/ToneDialog.hpp"
-#include "platform_ui/UiTestLog.hpp"
+#include "support/LogCapture.hpp"
 #include "utility/Exception.hpp"
 
 #include <gtest/gtest.h>
@@ -32,9 +32,9 @@
 namespace lumicorder2::platform_ui {
 namespace {
 
+using lumicorder2::test::LogCapture;
 using platform::test::handleEventsUntil;
 using platform::test::PlatformTestRender;
-using test::UiTestLog;
 
 const std::vector<std::string> renderExtensions{".scene.lx.xml", ".options.lx.xml"};
 
@@ -94,7 +94,7 @@ TEST(Lumicorder2, StartRendersTheChosenFileAndFrameEndsUpdateThePane) {
     PlatformTestRender render;
     Lumicorder2 window;
     window.show();
-    const UiTestLog log;
+    const LogCapture log;
     startRender(window, render);
     EXPECT_EQ(window.windowTitle().toStdString(),
               "Lumicorder2  |  render  (" + render.getStem() + ")");
@@ -204,7 +204,7 @@ TEST(Lumicorder2, StopCommandWaitsForTheFrameEndAndItsDialogClosesByItself) {
         window.getRender("test").getProgress(progress);
         return progress.framesCompleted >= 2;
     }));
-    const UiTestLog log;
+    const LogCapture log;
     window.onCommand(Commands::stop);
     EXPECT_FALSE(window.isRunning());
     EXPECT_EQ(getButtons(window), endedState);
@@ -264,7 +264,7 @@ TEST(Lumicorder2, ClosingWhileRenderingClosesOnceTheStopDialogHasStoppedIt) {
     Lumicorder2 window;
     window.show();
     startRender(window, render);
-    const UiTestLog log;
+    const LogCapture log;
     EXPECT_TRUE(window.close());
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.isRunning());
@@ -289,7 +289,7 @@ TEST(Lumicorder2, SaveWritesThePictureInTheFormatOfItsExtension) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileName);
         const std::string path = (render.getFolder() / c.fileName).string();
-        const UiTestLog log;
+        const LogCapture log;
         const ChosenFile chosen = ChosenFile::fromPath(path, {".srgb.png", ".png", ".rpng"});
         window.save(path, chosen.getExtensionPosition());
         std::ostringstream expected;
@@ -402,7 +402,7 @@ TEST(Lumicorder2, WatchdogFindsARenderThreadGoneWithoutItsEnd) {
     ASSERT_FALSE(window.isRunning());
     QCoreApplication::processEvents();
     EXPECT_EQ(getButtons(window), renderingState);
-    const UiTestLog log;
+    const LogCapture log;
     QString caption;
     QString text;
     onNextModal<QMessageBox>(&window, [&](QMessageBox& box) {

@@ -1,4 +1,4 @@
-#include "platform_ui/UiTestLog.hpp"
+#include "support/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,6 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     // Before any test logs, so that tests can read what the window logs.
-    lumicorder2::platform_ui::test::UiTestLog::configure();
+    lumicorder2::test::LogCapture::configure("platform-ui-tests");
     return RUN_ALL_TESTS();
 }

@@ -1,8 +1,8 @@
+#include "support/LogCapture.hpp"
 #include "system/SystemException.hpp"
 #include "system/SystemThread.hpp"
 #include "system/SystemThreadFactory.hpp"
 #include "system/SystemThreadLock.hpp"
-#include "system/TestLog.hpp"
 #include "utility/Exception.hpp"
 #include "utility/SuspensionGate.hpp"
 #include "utility/ThreadSuspension.hpp"
@@ -29,6 +29,7 @@
 namespace korvane::system {
 namespace {
 
+using lumicorder2::test::LogCapture;
 using utility::Runnable;
 using utility::SuspensionGate;
 
@@ -100,9 +101,9 @@ private:
     std::function<void()> action_;
 };
 
-std::vector<TestLog::Entry> entriesWithText(const TestLog& log, const std::string& text) {
-    std::vector<TestLog::Entry> found;
-    for (const TestLog::Entry& entry : log.getEntries()) {
+std::vector<LogCapture::Entry> entriesWithText(const LogCapture& log, const std::string& text) {
+    std::vector<LogCapture::Entry> found;
+    for (const LogCapture::Entry& entry : log.getEntries()) {
         if (entry.text == text) {
             found.push_back(entry);
         }
@@ -118,10 +119,10 @@ bool isPointerValue(const std::string& text) {
 
 /// The identifier and handle of the last entry reading prefix "ID-HANDLE" suffix, with both as
 /// pointer values; empty when there is none.
-std::vector<std::string> identifiersOf(const TestLog& log, const std::string& prefix,
+std::vector<std::string> identifiersOf(const LogCapture& log, const std::string& prefix,
                                        const std::string& suffix) {
     std::vector<std::string> found;
-    for (const TestLog::Entry& entry : log.getEntries()) {
+    for (const LogCapture::Entry& entry : log.getEntries()) {
         const std::string& text = entry.text;
         if (text.size() <= prefix.size() + suffix.size() ||
             text.compare(0, prefix.size(), prefix) != 0 ||
@@ -158,7 +159,7 @@ TEST(SystemThread, IsRunningFromStartUntilRunHasReturned) {
 
 TEST(SystemThread, WaitForEndAndStopForciblyOnAnIdleThreadDoNothing) {
     CountingRunnable runnable;
-    const TestLog log;
+    const LogCapture log;
     {
         SystemThread thread(&runnable);
         thread.waitForEnd();
@@ -195,13 +196,13 @@ TEST(SystemThread, RunIsLoggedBetweenStartAndStopWithItsException) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ThrowingRunnable runnable(c.action);
-        const TestLog log;
+        const LogCapture log;
         SystemThread thread(&runnable);
         thread.start();
         thread.waitForEnd();
-        const std::vector<TestLog::Entry> entries = log.getEntries();
+        const std::vector<LogCapture::Entry> entries = log.getEntries();
         EXPECT_EQ(c.texts, log.getTexts());
-        for (const TestLog::Entry& entry : entries) {
+        for (const LogCapture::Entry& entry : entries) {
             EXPECT_EQ(entries.front().thread, entry.thread);
         }
     }
@@ -211,7 +212,7 @@ TEST(SystemThread, StartWhileAThreadIsHeldWarnsAndStartsNothing) {
     for (const bool hasEnded : {false, true}) {
         SCOPED_TRACE(hasEnded ? "ended, not waited for" : "running");
         BlockingRunnable runnable;
-        const TestLog log;
+        const LogCapture log;
         SystemThread thread(&runnable);
         thread.start();
         runnable.entered.wait();
@@ -225,7 +226,7 @@ TEST(SystemThread, StartWhileAThreadIsHeldWarnsAndStartsNothing) {
         }
         thread.waitForEnd();
         EXPECT_EQ(1, runnable.runs.load());
-        const std::vector<TestLog::Entry> started = entriesWithText(log, "< thread started");
+        const std::vector<LogCapture::Entry> started = entriesWithText(log, "< thread started");
         ASSERT_EQ(1u, started.size());
         const std::vector<std::string> identifiers =
             identifiersOf(log, "---  start called while thread ", " still valid");
@@ -249,7 +250,7 @@ TEST(SystemThread, StopForciblyEndsTheWorkAtItsNextGate) {
     for (const bool isSuspended : {false, true}) {
         SCOPED_TRACE(isSuspended ? "suspended" : "running");
         RowRunnable runnable;
-        const TestLog log;
+        const LogCapture log;
         SystemThread thread(&runnable);
         thread.start();
         waitUntil([&] { return runnable.rows.load() > 0; });
@@ -265,7 +266,7 @@ TEST(SystemThread, StopForciblyEndsTheWorkAtItsNextGate) {
             EXPECT_EQ(isSuspended, runnable.getSuspensionGate().isSuspended());
         }
         EXPECT_FALSE(runnable.getSuspensionGate().isSuspended());
-        const std::vector<TestLog::Entry> started = entriesWithText(log, "< thread started");
+        const std::vector<LogCapture::Entry> started = entriesWithText(log, "< thread started");
         ASSERT_EQ(1u, started.size());
         const std::vector<std::string> identifiers =
             identifiersOf(log, "---  thread ", " stopped forcibly");
@@ -441,8 +442,9 @@ bool limitAddressSpaceToCurrentUse() {
             status = isExpected ? 0 : 2;
         }
     }
+    // Exit handlers do not run, so the log's file is removed here.
     std::error_code error;
-    std::filesystem::remove_all(TestLog::getFile().parent_path(), error);
+    std::filesystem::remove(LogCapture::getFile(), error);
     std::fflush(stderr);
     std::_Exit(status);
 }
