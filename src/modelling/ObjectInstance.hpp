@@ -90,7 +90,7 @@ public:
     /// The scene's object of a sub-part (null for an index out of range).
     const ObjectRenderable* getSubPartObject(int subPartIndex) const noexcept;
 
-    /// The nearest hit as written: every part asked in order, none skipped by its bound. The
+    /// The nearest hit by the plain walk: every part asked in order, none skipped by its bound. The
     /// reference that intersect is checked against.
     bool intersectUnculled(const ObjectRenderableId& id, const Ray& ray, Intersection& intersection,
                            float& distance) const;
