@@ -254,17 +254,31 @@ TEST(RenderingStatus, FractionCompletedIsClampedToTheUnitInterval) {
     }
 }
 
-TEST(RenderingStatus, SummaryIsTheLongStatusText) {
-    struct Case {
-        const char* name;
-        int duration;
-        int frames;
-        float fraction;
-        int end;  // 0 working, 1 stopped, 2 finished
-        const char* expected;
-    };
+/// A worked status ended one way, and the text it is expected to give.
+struct TextCase {
+    const char* name;
+    int duration;
+    int frames;
+    float fraction;
+    int end;  // 0 working, 1 stopped, 2 finished
+    const char* expected;
+};
 
-    const Case cases[] = {
+/// The text `getText` gives for the case's status, written over a left-over text.
+std::string textOf(const TextCase& c, void (RenderingStatus::*getText)(std::string&) const) {
+    WorkedStatus worked(c.duration, c.frames, c.fraction);
+    if (c.end == 1) {
+        worked.status.stop();
+    } else if (c.end == 2) {
+        worked.status.finish();
+    }
+    std::string text = "left over";
+    (worked.status.*getText)(text);
+    return text;
+}
+
+TEST(RenderingStatus, SummaryIsTheLongStatusText) {
+    const TextCase cases[] = {
         {"working", 100, 7, 0.25f, 0,
          "\nrendered\n\t7 frames\n\tin 0h 1m 40s\n\naverage frame time: 14.2857 seconds\n\n"
          "percent done: 25 %\nestimated total time: 0h 6m 43s\n"
@@ -282,31 +296,14 @@ TEST(RenderingStatus, SummaryIsTheLongStatusText) {
          "percent done: 0 %\nestimated total time: 0h 0m 0s\n"
          "estimated remaining time: 0h 0m 0s\n\nstopped\n\n"},
     };
-    for (const Case& c : cases) {
+    for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkedStatus worked(c.duration, c.frames, c.fraction);
-        if (c.end == 1) {
-            worked.status.stop();
-        } else if (c.end == 2) {
-            worked.status.finish();
-        }
-        std::string summary = "left over";
-        worked.status.getSummary(summary);
-        EXPECT_EQ(summary, c.expected);
+        EXPECT_EQ(textOf(c, &RenderingStatus::getSummary), c.expected);
     }
 }
 
 TEST(RenderingStatus, ShortTextIsTheOneLineStatus) {
-    struct Case {
-        const char* name;
-        int duration;
-        int frames;
-        float fraction;
-        int end;  // 0 working, 1 stopped, 2 finished
-        const char* expected;
-    };
-
-    const Case cases[] = {
+    const TextCase cases[] = {
         // The frame being rendered; no bracket while nothing is done.
         {"first frame", 0, 0, 0.0f, 0, "rendering: frame 1;  taken 0h 0m 0s"},
         {"under way", 100, 7, 0.25f, 0,
@@ -318,17 +315,9 @@ TEST(RenderingStatus, ShortTextIsTheOneLineStatus) {
         {"largest frame count", 10, std::numeric_limits<int>::max(), 0.0f, 0,
          "rendering: frame 2147483648;  taken 0h 0m 10s"},
     };
-    for (const Case& c : cases) {
+    for (const TextCase& c : cases) {
         SCOPED_TRACE(c.name);
-        WorkedStatus worked(c.duration, c.frames, c.fraction);
-        if (c.end == 1) {
-            worked.status.stop();
-        } else if (c.end == 2) {
-            worked.status.finish();
-        }
-        std::string text = "left over";
-        worked.status.getShortText(text);
-        EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(textOf(c, &RenderingStatus::getShortText), c.expected);
     }
 }
 

@@ -19,6 +19,31 @@ using modelling::ObjectRenderableId;
 using modelling::Ray;
 using namespace test;
 
+/// A hit on a grey diffuse surface (reflectivity 0.5) whose shading normal is the geometric +y.
+struct PlainHit {
+    Surroundings surroundings;
+    const SurfacePoint point =
+        surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
+};
+
+/// What every ray made at the hit carries besides its direction.
+struct LeavingRay {
+    UnitVector3f originNormal;
+    UnitVector3f previousDirection;
+    bool isInward;
+    bool isCrossed;
+};
+
+/// Expects `ray` to start at the hit on `point`'s object, carrying what `expected` says.
+void expectLeavesFrom(const SurfacePoint& point, const LeavingRay& expected, const Ray& ray) {
+    EXPECT_EQ(hitPosition, ray.getOrigin());
+    EXPECT_EQ(point.getObjectId(), ray.getOriginId());
+    EXPECT_EQ(expected.originNormal, ray.getOriginNormal());
+    EXPECT_EQ(expected.previousDirection, ray.getPreviousDirection());
+    EXPECT_EQ(expected.isInward, ray.isInward());
+    EXPECT_EQ(expected.isCrossed, ray.isCrossed());
+}
+
 TEST(SurfacePoint, SetHitTakesTheHitAndTheQualitiesThere) {
     Surroundings surroundings;
     modelling::Qualities qualities =
@@ -111,9 +136,8 @@ TEST(SurfacePoint, GetSideIdsFollowsTheGeometricNormal) {
 }
 
 TEST(SurfacePoint, MakeRayToLeavesFromThisSurfaceTowardThePoint) {
-    Surroundings surroundings;
-    const SurfacePoint point =
-        surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
+    PlainHit hit;
+    const SurfacePoint& point = hit.point;
 
     struct Case {
         const char* name;
@@ -131,20 +155,17 @@ TEST(SurfacePoint, MakeRayToLeavesFromThisSurfaceTowardThePoint) {
         SCOPED_TRACE(c.name);
         Ray ray = arriving(UnitVector3f::yAxisNegative);
         point.makeRayTo(c.target, ray);
-        EXPECT_EQ(hitPosition, ray.getOrigin());
         expectNear(c.direction, ray.getDirection(), tolerance);
-        EXPECT_EQ(point.getObjectId(), ray.getOriginId());
-        EXPECT_EQ(point.getGeometricNormal(), ray.getOriginNormal());
-        EXPECT_EQ(UnitVector3f::yAxisNegative, ray.getPreviousDirection());
-        EXPECT_EQ(c.isInward, ray.isInward());
-        EXPECT_EQ(c.isCrossed, ray.isCrossed());
+        expectLeavesFrom(
+            point,
+            {point.getGeometricNormal(), UnitVector3f::yAxisNegative, c.isInward, c.isCrossed},
+            ray);
     }
 }
 
 TEST(SurfacePoint, MakeRayUsesTheGivenCrossing) {
-    Surroundings surroundings;
-    const SurfacePoint point =
-        surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
+    PlainHit hit;
+    const SurfacePoint& point = hit.point;
 
     struct Case {
         const char* name;
@@ -159,20 +180,14 @@ TEST(SurfacePoint, MakeRayUsesTheGivenCrossing) {
         SCOPED_TRACE(c.name);
         Ray ray = arriving(downAt45);
         point.makeRay(c.direction, c.isTransmitted, ray);
-        EXPECT_EQ(hitPosition, ray.getOrigin());
         EXPECT_EQ(c.direction, ray.getDirection());
-        EXPECT_EQ(point.getObjectId(), ray.getOriginId());
-        EXPECT_EQ(UnitVector3f::yAxis, ray.getOriginNormal());
-        EXPECT_EQ(downAt45, ray.getPreviousDirection());
-        EXPECT_EQ(c.isInward, ray.isInward());
-        EXPECT_EQ(c.isTransmitted, ray.isCrossed());
+        expectLeavesFrom(point, {UnitVector3f::yAxis, downAt45, c.isInward, c.isTransmitted}, ray);
     }
 }
 
 TEST(SurfacePoint, ReflectionOfADiffuseSurface) {
-    Surroundings surroundings;
-    const SurfacePoint point =
-        surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
+    PlainHit hit;
+    const SurfacePoint& point = hit.point;
 
     struct Case {
         const char* name;
@@ -306,9 +321,8 @@ TEST(SurfacePoint, SideCorrectionsFallBackToTheTangent) {
 }
 
 TEST(SurfacePoint, SquaredDistanceHasAFloor) {
-    Surroundings surroundings;
-    const SurfacePoint point =
-        surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
+    PlainHit hit;
+    const SurfacePoint& point = hit.point;
 
     struct Case {
         const char* name;
@@ -327,10 +341,10 @@ TEST(SurfacePoint, SquaredDistanceHasAFloor) {
 }
 
 TEST(SurfacePoint, CopiesAreIndependentValues) {
-    Surroundings surroundings;
-    SurfacePoint first = surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
+    PlainHit hit;
+    const SurfacePoint& first = hit.point;
     SurfacePoint second =
-        surroundings.hit(surfaceQualities(UnitVector3f::zAxis, 0.1f, 0.3f, 0.2f, 0.4f));
+        hit.surroundings.hit(surfaceQualities(UnitVector3f::zAxis, 0.1f, 0.3f, 0.2f, 0.4f));
     second = first;
     EXPECT_EQ(first.getObjectId(), second.getObjectId());
     EXPECT_EQ(UnitVector3f::yAxis, second.getScattering().getNormal());

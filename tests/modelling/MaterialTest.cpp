@@ -85,6 +85,46 @@ const std::string plainQualities = qualitiesItems("0.6", "0.2", "0.3", "0.1", "0
 
 constexpr float scalarScale = 0.003921568f;
 
+/// A material with base qualities whose image names are looked up in its own test folder.
+struct FolderMaterial {
+    explicit FolderMaterial(const std::string& qualities) { items.qualities = qualities; }
+
+    /// Reads the items, looking the images up in the folder.
+    void read() {
+        material.setImageDirectory(folder.prefix());
+        readMaterial(items, material, scene);
+    }
+
+    MaterialTestFolder folder;
+    Scene scene;
+    Material material;
+    MaterialItems items;
+};
+
+/// The two reflectivities a material gives at one texture position.
+struct Reflectivities {
+    CieXyz diffuse;
+    CieXyz specular;
+};
+
+Reflectivities reflectivitiesAt(const Material& material, const Vector2<float>& position) {
+    Reflectivities reflectivities;
+    material.getReflectivitiesAt(position, reflectivities.diffuse, reflectivities.specular);
+    return reflectivities;
+}
+
+/// The two roughnesses a material gives at one texture position.
+struct Roughnesses {
+    Float01 x;
+    Float01 y;
+};
+
+Roughnesses roughnessAt(const Material& material, const Vector2<float>& position) {
+    Roughnesses roughnesses;
+    material.getRoughnessAt(position, roughnesses.x, roughnesses.y);
+    return roughnesses;
+}
+
 TEST(Material, ReadsItsItemsAndRegistersItsName) {
     Scene scene;
     Material material;
@@ -138,16 +178,11 @@ TEST(Material, EmitterDropsItsImageNamesWithOneLogLine) {
 
 TEST(Material, ScalarImageIsSampledBilinearlyBetweenTexelCentres) {
     // 2 × 2 texels: row 0 = (0, 255), row 1 = (51, 102); centres at 0.5 and 1.5.
-    MaterialTestFolder folder;
-    folder.write("r.png", makePng(2, 2, 0, {0, 255, 51, 102}, true));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = plainQualities;
-    items.images[Material::roughnessXImage] = "r.png";
-    scene.setImageDirectory(folder.prefix());
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
+    FolderMaterial subject(plainQualities);
+    subject.folder.write("r.png", makePng(2, 2, 0, {0, 255, 51, 102}, true));
+    subject.items.images[Material::roughnessXImage] = "r.png";
+    subject.scene.setImageDirectory(subject.folder.prefix());
+    subject.read();
 
     struct Case {
         float x;
@@ -162,129 +197,91 @@ TEST(Material, ScalarImageIsSampledBilinearlyBetweenTexelCentres) {
                    {1.25f, 0.75f, 165.75f},  // top 191.25, bottom 89.25, a quarter of the way down
                    {-7.0f, -7.0f, 0.0f},    {9.0f, 9.0f, 102.0f}, {nan, nan, 0.0f}};
     for (const Case& entry : cases) {
-        Float01 roughnessX;
-        Float01 roughnessY;
-        material.getRoughnessAt(Vector2<float>(entry.x, entry.y), roughnessX, roughnessY);
+        const Roughnesses roughness =
+            roughnessAt(subject.material, Vector2<float>(entry.x, entry.y));
         // Float arithmetic on values below 256: a few units in the last place.
-        EXPECT_NEAR(Float01::clamp(entry.bytes * scalarScale), roughnessX, 1e-6f)
+        EXPECT_NEAR(Float01::clamp(entry.bytes * scalarScale), roughness.x, 1e-6f)
             << entry.x << ", " << entry.y;
-        EXPECT_EQ(0.1f, roughnessY);
+        EXPECT_EQ(0.1f, roughness.y);
     }
 }
 
 TEST(Material, ScalarImageOfWidthOneUsesTheSameColumnForBothNeighbours) {
-    MaterialTestFolder folder;
-    folder.write("t.png", makePng(1, 2, 0, {10, 30}, true));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = plainQualities;
-    items.images[Material::transparencyImage] = "t.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
+    FolderMaterial subject(plainQualities);
+    subject.folder.write("t.png", makePng(1, 2, 0, {10, 30}, true));
+    subject.items.images[Material::transparencyImage] = "t.png";
+    subject.read();
     // Halfway between the rows, anywhere across: (10 + 30) / 2.
     for (const float x : {0.0f, 0.5f, 0.9f, 3.0f}) {
-        EXPECT_NEAR(20.0f * scalarScale, material.getTransparencyAt(Vector2<float>(x, 1.0f)), 1e-6f)
+        EXPECT_NEAR(20.0f * scalarScale,
+                    subject.material.getTransparencyAt(Vector2<float>(x, 1.0f)), 1e-6f)
             << x;
     }
 }
 
 TEST(Material, ColourImageAloneServesBothReflectivitiesSplitByTheBaseProportion) {
-    MaterialTestFolder folder;
+    FolderMaterial subject(plainQualities);  // means 0.6 and 0.2: split 0.75
     // Linear grey 204 = 0.8 of white.
-    folder.write("c.png", makePng(1, 1, 2, {204, 204, 204}, true));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = plainQualities;  // means 0.6 and 0.2: split 0.75
-    items.images[Material::colorImage] = "c.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
-    CieXyz diffuse;
-    CieXyz specular;
-    material.getReflectivitiesAt(Vector2<float>(0.5f, 0.5f), diffuse, specular);
+    subject.folder.write("c.png", makePng(1, 1, 2, {204, 204, 204}, true));
+    subject.items.images[Material::colorImage] = "c.png";
+    subject.read();
+    const Reflectivities at = reflectivitiesAt(subject.material, Vector2<float>(0.5f, 0.5f));
     // A grey texel is a neutral reflectivity; colour matrix round-off stays below 1e-5.
     for (int axis = 0; axis < 3; ++axis) {
-        EXPECT_NEAR(0.8f * 0.75f, diffuse[axis], 1e-5f) << axis;
-        EXPECT_NEAR(0.8f * 0.25f, specular[axis], 1e-5f) << axis;
+        EXPECT_NEAR(0.8f * 0.75f, at.diffuse[axis], 1e-5f) << axis;
+        EXPECT_NEAR(0.8f * 0.25f, at.specular[axis], 1e-5f) << axis;
     }
 }
 
 TEST(Material, SpecDiffImageSetsTheSplit) {
-    MaterialTestFolder folder;
-    folder.write("c.png", makePng(1, 1, 2, {255, 255, 255}, true));
-    folder.write("k.png", makePng(1, 1, 0, {51}, true));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = plainQualities;
-    items.images[Material::colorSpecImage] = "c.png";
-    items.images[Material::specDiffImage] = "k.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
-    CieXyz diffuse;
-    CieXyz specular;
-    material.getReflectivitiesAt(Vector2<float>(0.5f, 0.5f), diffuse, specular);
+    FolderMaterial subject(plainQualities);
+    subject.folder.write("c.png", makePng(1, 1, 2, {255, 255, 255}, true));
+    subject.folder.write("k.png", makePng(1, 1, 0, {51}, true));
+    subject.items.images[Material::colorSpecImage] = "c.png";
+    subject.items.images[Material::specDiffImage] = "k.png";
+    subject.read();
+    const Reflectivities at = reflectivitiesAt(subject.material, Vector2<float>(0.5f, 0.5f));
     const float split = 51.0f * scalarScale + 1.1920929e-7f;
     for (int axis = 0; axis < 3; ++axis) {
-        EXPECT_NEAR(split, diffuse[axis], 1e-5f) << axis;
-        EXPECT_NEAR(1.0f - split, specular[axis], 1e-5f) << axis;
+        EXPECT_NEAR(split, at.diffuse[axis], 1e-5f) << axis;
+        EXPECT_NEAR(1.0f - split, at.specular[axis], 1e-5f) << axis;
     }
 }
 
 TEST(Material, UntaggedColourImageIsDecodedAsSrgb) {
-    MaterialTestFolder folder;
-    folder.write("c.png", makePng(1, 1, 2, {128, 128, 128}, false));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = qualitiesItems("0.5", "0", "1", "1", "0");  // split 1: all diffuse
-    items.images[Material::colorImage] = "c.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
-    CieXyz diffuse;
-    CieXyz specular;
-    material.getReflectivitiesAt(Vector2<float>(0.5f, 0.5f), diffuse, specular);
+    FolderMaterial subject(qualitiesItems("0.5", "0", "1", "1", "0"));  // split 1: all diffuse
+    subject.folder.write("c.png", makePng(1, 1, 2, {128, 128, 128}, false));
+    subject.items.images[Material::colorImage] = "c.png";
+    subject.read();
+    const Reflectivities at = reflectivitiesAt(subject.material, Vector2<float>(0.5f, 0.5f));
     // The sRGB curve at 128/255: ((0.50196 + 0.055) / 1.055)^2.4 = 0.2158605.
     for (int axis = 0; axis < 3; ++axis) {
-        EXPECT_NEAR(0.2158605f, diffuse[axis], 1e-5f) << axis;
-        EXPECT_EQ(0.0f, specular[axis]) << axis;
+        EXPECT_NEAR(0.2158605f, at.diffuse[axis], 1e-5f) << axis;
+        EXPECT_EQ(0.0f, at.specular[axis]) << axis;
     }
 }
 
 TEST(Material, WithoutColourImagesTheBaseReflectivitiesStand) {
-    MaterialTestFolder folder;
-    folder.write("k.png", makePng(1, 1, 0, {51}, true));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = plainQualities;
-    items.images[Material::specDiffImage] = "k.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
-    CieXyz diffuse;
-    CieXyz specular;
-    material.getReflectivitiesAt(Vector2<float>(0.5f, 0.5f), diffuse, specular);
-    EXPECT_EQ(CieXyz(0.6f, 0.6f, 0.6f), diffuse);
-    EXPECT_EQ(CieXyz(0.2f, 0.2f, 0.2f), specular);
+    FolderMaterial subject(plainQualities);
+    subject.folder.write("k.png", makePng(1, 1, 0, {51}, true));
+    subject.items.images[Material::specDiffImage] = "k.png";
+    subject.read();
+    const Reflectivities at = reflectivitiesAt(subject.material, Vector2<float>(0.5f, 0.5f));
+    EXPECT_EQ(CieXyz(0.6f, 0.6f, 0.6f), at.diffuse);
+    EXPECT_EQ(CieXyz(0.2f, 0.2f, 0.2f), at.specular);
 }
 
 TEST(Material, TangentAndNormalImagesHoldSignedComponents) {
-    MaterialTestFolder folder;
+    FolderMaterial subject(plainQualities);
     // (255, 128, 0) → (1, 1/255, −1).
-    folder.write("v.png", makePng(1, 1, 2, {255, 128, 0}, true));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = plainQualities;
-    items.images[Material::tangentImage] = "v.png";
-    items.images[Material::normalImage] = "v.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
+    subject.folder.write("v.png", makePng(1, 1, 2, {255, 128, 0}, true));
+    subject.items.images[Material::tangentImage] = "v.png";
+    subject.items.images[Material::normalImage] = "v.png";
+    subject.read();
     const Vector2<float> position(0.5f, 0.5f);
-    const UnitVector3f second = material.getSecondDirectionAt(position);
+    const UnitVector3f second = subject.material.getSecondDirectionAt(position);
     const UnitVector3f expectedSecond(-1.0f, 0.0f, -1.0f);  // unit(z, 0, −x)
-    const UnitVector3f tangent = material.getTangentAt(position);
+    const UnitVector3f tangent = subject.material.getTangentAt(position);
     const UnitVector3f expectedTangent(1.0f, 1.0f / 255.0f, -1.0f);
     for (int axis = 0; axis < 3; ++axis) {
         EXPECT_NEAR(expectedSecond[axis], second[axis], 1e-6f) << axis;
@@ -315,42 +312,32 @@ TEST(Material, WithoutImagesTheQualitiesAreTheBase) {
 }
 
 TEST(Material, QualitiesAtAHitUseTheInterpolatedTexturePosition) {
-    MaterialTestFolder folder;
+    FolderMaterial subject(plainQualities);
     std::vector<int> ramp;
     for (int x = 0; x < 8; ++x) {
         ramp.push_back(x * 30);
     }
-    folder.write("r.png", makePng(8, 1, 0, ramp, true));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = plainQualities;
-    items.images[Material::roughnessXImage] = "r.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
+    subject.folder.write("r.png", makePng(8, 1, 0, ramp, true));
+    subject.items.images[Material::roughnessXImage] = "r.png";
+    subject.read();
     const Vector2<short> t0(0, 0);
     const Vector2<short> t1(8, 0);
     const Vector2<short> t2(0, 1);
     // t0 + (t1 − t0)·0.25 + (t2 − t0)·0.5 = (2, 0.5): halfway between texels 1 and 2.
     Qualities atHit;
-    material.getQualities(t0, t1, t2, Vector2<float>(0.25f, 0.5f), atHit);
+    subject.material.getQualities(t0, t1, t2, Vector2<float>(0.25f, 0.5f), atHit);
     Qualities atPosition;
-    material.getQualitiesAt(Vector2<float>(2.0f, 0.5f), atPosition);
+    subject.material.getQualitiesAt(Vector2<float>(2.0f, 0.5f), atPosition);
     EXPECT_EQ(atPosition.getRoughnessX(), atHit.getRoughnessX());
     EXPECT_NEAR(45.0f * scalarScale, atHit.getRoughnessX(), 1e-6f);
 }
 
 TEST(Material, TriangleSpecularityAveragesTheTexelsItCovers) {
-    MaterialTestFolder folder;
+    FolderMaterial subject(qualitiesItems("0.5", "0.5", "0.3", "0", "0"));
     // Smooth left half, rough right half.
-    folder.write("r.png", makePng(4, 1, 0, {0, 0, 255, 255}, true));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = qualitiesItems("0.5", "0.5", "0.3", "0", "0");
-    items.images[Material::roughnessXImage] = "r.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
+    subject.folder.write("r.png", makePng(4, 1, 0, {0, 0, 255, 255}, true));
+    subject.items.images[Material::roughnessXImage] = "r.png";
+    subject.read();
     const float roughRight = 255.0f * scalarScale;
 
     struct Case {
@@ -370,7 +357,8 @@ TEST(Material, TriangleSpecularityAveragesTheTexelsItCovers) {
         // The centroid (2, 0) lies between texels 1 and 2.
         {"oneCoordinate", {2, 0}, {2, 0}, {2, 0}, 0.5f * (1.0f - 127.5f * scalarScale * 0.5f)}};
     for (const Case& entry : cases) {
-        EXPECT_NEAR(entry.expected, material.getSpecularity(entry.t0, entry.t1, entry.t2), 1e-6f)
+        EXPECT_NEAR(entry.expected, subject.material.getSpecularity(entry.t0, entry.t1, entry.t2),
+                    1e-6f)
             << entry.name;
     }
 }
@@ -387,17 +375,12 @@ TEST(Material, TriangleSpecularityWithoutImagesIsTheBaseSpecularity) {
 }
 
 TEST(Material, LargeFootprintIsSampledOnABoundedGrid) {
-    MaterialTestFolder folder;
-    folder.write("r.png", makePng(1, 1, 0, {255}, true));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = qualitiesItems("0.5", "0.5", "0.3", "0", "0");
-    items.images[Material::roughnessXImage] = "r.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
+    FolderMaterial subject(qualitiesItems("0.5", "0.5", "0.3", "0", "0"));
+    subject.folder.write("r.png", makePng(1, 1, 0, {255}, true));
+    subject.items.images[Material::roughnessXImage] = "r.png";
+    subject.read();
     // A billion texels' bounding box: answered from at most 16 × 16 samples.
-    const float specularity = material.getSpecularity(
+    const float specularity = subject.material.getSpecularity(
         Vector2<short>(0, 0), Vector2<short>(32767, 0), Vector2<short>(0, 32767));
     EXPECT_NEAR(0.5f * (1.0f - 255.0f * scalarScale * 0.5f), specularity, 1e-6f);
 }
@@ -424,28 +407,21 @@ TEST(Material, FoldsASquareSampleIntoTheTriangle) {
 }
 
 TEST(Material, MissingImageIsLoggedOnceAndTheBaseValueStands) {
-    MaterialTestFolder folder;
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.name = "rock";
-    items.qualities = plainQualities;
-    items.images[Material::roughnessXImage] = "missing.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
-    const std::string line = "---  lumicorder2::modelling::Material rock -  " + folder.prefix() +
-                             "missing.png -  couldnt load texture image";
+    FolderMaterial subject(plainQualities);
+    subject.items.name = "rock";
+    subject.items.images[Material::roughnessXImage] = "missing.png";
+    subject.read();
+    Material& material = subject.material;
+    const std::string line = "---  lumicorder2::modelling::Material rock -  " +
+                             subject.folder.prefix() + "missing.png -  couldnt load texture image";
     const LogCapture log;
     for (int lookup = 0; lookup < 3; ++lookup) {
-        Float01 roughnessX;
-        Float01 roughnessY;
-        material.getRoughnessAt(Vector2<float>(0.5f, 0.5f), roughnessX, roughnessY);
-        EXPECT_EQ(0.3f, roughnessX);
+        EXPECT_EQ(0.3f, roughnessAt(material, Vector2<float>(0.5f, 0.5f)).x);
     }
     EXPECT_FALSE(material.isImageLoaded(Material::roughnessXImage));
     EXPECT_EQ(1, log.count(line));
     // The file appearing later changes nothing until the tried flags are cleared.
-    folder.write("missing.png", makePng(1, 1, 0, {0}, true));
+    subject.folder.write("missing.png", makePng(1, 1, 0, {0}, true));
     EXPECT_FALSE(material.isImageLoaded(Material::roughnessXImage));
     material.clearTriedFlags();
     EXPECT_TRUE(material.isImageLoaded(Material::roughnessXImage));
@@ -464,35 +440,27 @@ TEST(Material, BrokenImageFilesAreLoggedOnceAndIgnored) {
                           {"truncated", valid.substr(0, valid.size() / 2)},
                           {"badChecksum", valid.substr(0, 30) + "\x7F" + valid.substr(31)}};
     for (const Case& entry : cases) {
-        MaterialTestFolder folder;
-        folder.write("bad.png", entry.bytes);
-        Scene scene;
-        Material material;
-        MaterialItems items;
-        items.qualities = plainQualities;
-        items.images[Material::transparencyImage] = "bad.png";
-        material.setImageDirectory(folder.prefix());
-        readMaterial(items, material, scene);
+        FolderMaterial subject(plainQualities);
+        subject.folder.write("bad.png", entry.bytes);
+        subject.items.images[Material::transparencyImage] = "bad.png";
+        subject.read();
         const LogCapture log;
+        const Material& material = subject.material;
         EXPECT_EQ(0.25f, material.getTransparencyAt(Vector2<float>(0.5f, 0.5f))) << entry.name;
         EXPECT_EQ(0.25f, material.getTransparencyAt(Vector2<float>(1.5f, 0.5f))) << entry.name;
-        EXPECT_EQ(1, log.count("---  lumicorder2::modelling::Material m -  " + folder.prefix() +
-                               "bad.png -  couldnt load texture image"))
+        EXPECT_EQ(1, log.count("---  lumicorder2::modelling::Material m -  " +
+                               subject.folder.prefix() + "bad.png -  couldnt load texture image"))
             << entry.name;
     }
 }
 
 TEST(Material, ImageIsLoadedOnceWhenManyThreadsAskAtOnce) {
-    MaterialTestFolder folder;
-    const std::string path = folder.write("r.png", makePng(1, 1, 0, {102}, true));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = plainQualities;
-    items.images[Material::roughnessXImage] = "r.png";
-    items.images[Material::roughnessYImage] = "missing.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
+    FolderMaterial subject(plainQualities);
+    const std::string path = subject.folder.write("r.png", makePng(1, 1, 0, {102}, true));
+    subject.items.images[Material::roughnessXImage] = "r.png";
+    subject.items.images[Material::roughnessYImage] = "missing.png";
+    subject.read();
+    const Material& material = subject.material;
     const LogCapture log;
     constexpr int threadCount = 8;
     std::array<float, threadCount> roughnessesX{};
@@ -501,11 +469,9 @@ TEST(Material, ImageIsLoadedOnceWhenManyThreadsAskAtOnce) {
         std::vector<std::thread> threads;
         for (int index = 0; index < threadCount; ++index) {
             threads.emplace_back([&material, &roughnessesX, &roughnessesY, index] {
-                Float01 roughnessX;
-                Float01 roughnessY;
-                material.getRoughnessAt(Vector2<float>(0.5f, 0.5f), roughnessX, roughnessY);
-                roughnessesX[static_cast<std::size_t>(index)] = roughnessX;
-                roughnessesY[static_cast<std::size_t>(index)] = roughnessY;
+                const Roughnesses roughness = roughnessAt(material, Vector2<float>(0.5f, 0.5f));
+                roughnessesX[static_cast<std::size_t>(index)] = roughness.x;
+                roughnessesY[static_cast<std::size_t>(index)] = roughness.y;
             });
         }
         for (std::thread& thread : threads) {
@@ -516,14 +482,11 @@ TEST(Material, ImageIsLoadedOnceWhenManyThreadsAskAtOnce) {
         EXPECT_NEAR(102.0f * scalarScale, roughnessesX[static_cast<std::size_t>(index)], 1e-6f);
         EXPECT_EQ(0.1f, roughnessesY[static_cast<std::size_t>(index)]);
     }
-    EXPECT_EQ(1, log.count("---  lumicorder2::modelling::Material m -  " + folder.prefix() +
+    EXPECT_EQ(1, log.count("---  lumicorder2::modelling::Material m -  " + subject.folder.prefix() +
                            "missing.png -  couldnt load texture image"));
     // Loaded once: the file is not read again, even when it has gone.
     std::filesystem::remove(path);
-    Float01 roughnessX;
-    Float01 roughnessY;
-    material.getRoughnessAt(Vector2<float>(0.5f, 0.5f), roughnessX, roughnessY);
-    EXPECT_NEAR(102.0f * scalarScale, roughnessX, 1e-6f);
+    EXPECT_NEAR(102.0f * scalarScale, roughnessAt(material, Vector2<float>(0.5f, 0.5f)).x, 1e-6f);
 }
 
 TEST(Material, ImageNamesAreFoundUnderTheImageDirectoryWhateverTheCurrentFolder) {
@@ -547,30 +510,21 @@ TEST(Material, ImageNamesAreFoundUnderTheImageDirectoryWhateverTheCurrentFolder)
         items.images[Material::roughnessXImage] = entry.imageName;
         material.setImageDirectory(entry.directory);
         readMaterial(items, material, scene);
-        Float01 roughnessX;
-        Float01 roughnessY;
-        material.getRoughnessAt(Vector2<float>(0.5f, 0.5f), roughnessX, roughnessY);
-        EXPECT_NEAR(51.0f * scalarScale, roughnessX, 1e-6f) << entry.name;
+        EXPECT_NEAR(51.0f * scalarScale, roughnessAt(material, Vector2<float>(0.5f, 0.5f)).x, 1e-6f)
+            << entry.name;
     }
 }
 
 TEST(Material, ForgettingImagesLoadsThemAgainOnNextUse) {
-    MaterialTestFolder folder;
-    folder.write("r.png", makePng(1, 1, 0, {51}, true));
-    Scene scene;
-    Material material;
-    MaterialItems items;
-    items.qualities = plainQualities;
-    items.images[Material::roughnessXImage] = "r.png";
-    material.setImageDirectory(folder.prefix());
-    readMaterial(items, material, scene);
-    EXPECT_TRUE(material.isImageLoaded(Material::roughnessXImage));
-    folder.write("r.png", makePng(1, 1, 0, {204}, true));
-    material.forgetImages();
-    Float01 roughnessX;
-    Float01 roughnessY;
-    material.getRoughnessAt(Vector2<float>(0.5f, 0.5f), roughnessX, roughnessY);
-    EXPECT_NEAR(204.0f * scalarScale, roughnessX, 1e-6f);
+    FolderMaterial subject(plainQualities);
+    subject.folder.write("r.png", makePng(1, 1, 0, {51}, true));
+    subject.items.images[Material::roughnessXImage] = "r.png";
+    subject.read();
+    EXPECT_TRUE(subject.material.isImageLoaded(Material::roughnessXImage));
+    subject.folder.write("r.png", makePng(1, 1, 0, {204}, true));
+    subject.material.forgetImages();
+    EXPECT_NEAR(204.0f * scalarScale, roughnessAt(subject.material, Vector2<float>(0.5f, 0.5f)).x,
+                1e-6f);
 }
 
 }  // namespace

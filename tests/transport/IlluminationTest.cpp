@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -66,6 +67,29 @@ Light radianceAt(const Illumination& illumination, const LitScene& lit,
                                          eye.towardEye[i], media, eye.nodes[i], buffers);
 }
 
+/// Estimates at a floor point below the light, looking straight down at it.
+struct FloorView {
+    explicit FloorView(const LitScene& lit_)
+        : lit(lit_),
+          node(lit_.nodeHitFrom({0.3f, 1.0f, 0.2f}, UnitVector3f::yAxisNegative)),
+          media(lit_.scene.getDefaultId()) {}
+
+    Light direct(const Illumination& illumination, const SamplingControl& control) {
+        return illumination.estimateDirect(control.getDiffuseControl(), *lit.index, 1.0f,
+                                           UnitVector3f::yAxis, media, node, buffers);
+    }
+
+    Light radiance(const Illumination& illumination, const SamplingControl& control) {
+        return illumination.estimateRadiance(control.getDiffuseControl(), *lit.index, 1.0f,
+                                             UnitVector3f::yAxis, media, node, buffers);
+    }
+
+    const LitScene& lit;
+    const EyePathNode node;
+    IlluminationBuffers buffers;
+    const MediaStack media;
+};
+
 TEST(Illumination, EmitterPathNumberDecidesTheDirectPhotonMap) {
     struct Case {
         std::int32_t emitterPathNumber;
@@ -114,13 +138,9 @@ TEST(Illumination, SixteenEmitterPathsEachCarryASixteenthOfThePower) {
     EXPECT_EQ(nullptr, illumination.getDirectMap().getOctree()) << "never built";
 
     // Floor points see the light's bottom face: direct light there comes from the points.
-    const EyePathNode floor = lit.nodeHitFrom({0.3f, 1.0f, 0.2f}, UnitVector3f::yAxisNegative);
-    IlluminationBuffers buffers;
-    const MediaStack media(lit.scene.getDefaultId());
-    const Light direct = illumination.estimateDirect(control.getDiffuseControl(), *lit.index, 1.0f,
-                                                     UnitVector3f::yAxis, media, floor, buffers);
-    EXPECT_GT(direct.mean(), 0.0f);
-    EXPECT_EQ(0, buffers.getPhotonMapBuffers().getGatherCount()) << "the direct map is empty";
+    FloorView floor(lit);
+    EXPECT_GT(floor.direct(illumination, control).mean(), 0.0f);
+    EXPECT_EQ(0, floor.buffers.getPhotonMapBuffers().getGatherCount()) << "the direct map is empty";
 }
 
 TEST(Illumination, WithoutEmitterPathsTheDirectPhotonMapCarriesTheDirectLight) {
@@ -143,13 +163,9 @@ TEST(Illumination, WithoutEmitterPathsTheDirectPhotonMapCarriesTheDirectLight) {
     const double total = Light(lit.root().getEmittedPower()).mean();
     EXPECT_NEAR(total, sum, total * 0.01);
 
-    const EyePathNode floor = lit.nodeHitFrom({0.3f, 1.0f, 0.2f}, UnitVector3f::yAxisNegative);
-    IlluminationBuffers buffers;
-    const MediaStack media(lit.scene.getDefaultId());
-    const Light direct = illumination.estimateDirect(control.getDiffuseControl(), *lit.index, 1.0f,
-                                                     UnitVector3f::yAxis, media, floor, buffers);
-    EXPECT_GT(direct.mean(), 0.0f);
-    EXPECT_EQ(1, buffers.getPhotonMapBuffers().getGatherCount());
+    FloorView floor(lit);
+    EXPECT_GT(floor.direct(illumination, control).mean(), 0.0f);
+    EXPECT_EQ(1, floor.buffers.getPhotonMapBuffers().getGatherCount());
 }
 
 TEST(Illumination, GeneralMapTakesWholePathsFromTheirSecondHit) {
@@ -238,14 +254,9 @@ TEST(Illumination, SceneWithoutEmittersGivesNoLight) {
         illumination.prepareFrame(*lit.index, control);
         EXPECT_EQ(0, illumination.getGeneralMap().getPhotonCount());
         EXPECT_EQ(0, illumination.getDirectMap().getPhotonCount());
-        const EyePathNode floor = lit.nodeHitFrom({0.3f, 1.0f, 0.2f}, UnitVector3f::yAxisNegative);
-        IlluminationBuffers buffers;
-        const MediaStack media(lit.scene.getDefaultId());
-        EXPECT_TRUE(illumination
-                        .estimateRadiance(control.getDiffuseControl(), *lit.index, 1.0f,
-                                          UnitVector3f::yAxis, media, floor, buffers)
-                        .isZero());
-        EXPECT_EQ(1, buffers.getEstimateCount());
+        FloorView floor(lit);
+        EXPECT_TRUE(floor.radiance(illumination, control).isZero());
+        EXPECT_EQ(1, floor.buffers.getEstimateCount());
     }
 }
 
@@ -362,13 +373,23 @@ std::string mapInfo(std::int32_t photonCount) {
            "  octree info: byteSize=";
 }
 
-TEST(Illumination, LogsWithoutEmitterPaths) {
-    FreshLog::expect([] {
+/// Expects, in a fresh process, that an illumination of the lit room logs `expected(illumination)`
+/// while it is made and prepares its first frame.
+void expectFirstFrameLog(
+    std::int32_t emitterPathNumber, std::int32_t photonMapSize, bool isLogging,
+    const std::function<std::vector<Expected>(const Illumination&)>& expected) {
+    FreshLog::expect([&] {
         const LitScene lit(LightingTestScenes::litRoom());
         const std::size_t first = FreshLog::getTexts().size();
-        Illumination illumination(0, 1000, true, 0.0f, 5, 0.0f);
+        Illumination illumination(emitterPathNumber, photonMapSize, isLogging, 0.0f, 5, 0.0f);
         SamplingControl control;
         illumination.prepareFrame(*lit.index, control);
+        return compareLog(first, expected(illumination));
+    });
+}
+
+TEST(Illumination, LogsWithoutEmitterPaths) {
+    expectFirstFrameLog(0, 1000, true, [](const Illumination& illumination) {
         const std::string totals =
             "Illumination -  totalGeneralPathCount: " +
             std::to_string(illumination.getTotalGeneralPathCount()) +
@@ -376,76 +397,59 @@ TEST(Illumination, LogsWithoutEmitterPaths) {
         const std::string caustic = "Illumination -  totalCausticPathCount: " +
                                     std::to_string(illumination.getTotalCausticPathCount()) +
                                     "  totalCausticNodeCount: 0";
-        return compareLog(
-            first,
-            {{mapConstructed(1000)},
-             {mapConstructed(1000)},
-             {mapConstructed(0)},
-             {"Illumination -  constructed,  emitter paths: 0  general photon map size: 1000  "
-              "direct photon map size: 1000  caustic photon map size: 0"},
-             {"Illumination -  tracing for direct illumination"},
-             {mapInfo(illumination.getDirectMap().getPhotonCount()), true},
-             {"Illumination -  tracing for photon maps"},
-             {mapInfo(illumination.getGeneralMap().getPhotonCount()), true},
-             {mapInfo(0), true},
-             {totals},
-             {caustic}});
+        return std::vector<Expected>{
+            {mapConstructed(1000)},
+            {mapConstructed(1000)},
+            {mapConstructed(0)},
+            {"Illumination -  constructed,  emitter paths: 0  general photon map size: 1000  "
+             "direct photon map size: 1000  caustic photon map size: 0"},
+            {"Illumination -  tracing for direct illumination"},
+            {mapInfo(illumination.getDirectMap().getPhotonCount()), true},
+            {"Illumination -  tracing for photon maps"},
+            {mapInfo(illumination.getGeneralMap().getPhotonCount()), true},
+            {mapInfo(0), true},
+            {totals},
+            {caustic}};
     });
 }
 
 TEST(Illumination, LogsWithSixteenEmitterPaths) {
-    FreshLog::expect([] {
-        const LitScene lit(LightingTestScenes::litRoom());
-        const std::size_t first = FreshLog::getTexts().size();
-        Illumination illumination(16, 1000, true, 0.0f, 5, 0.0f);
-        SamplingControl control;
-        illumination.prepareFrame(*lit.index, control);
-        // The direct photon map is never built, so it writes no info line.
-        return compareLog(
-            first,
-            {{mapConstructed(1000)},
-             {mapConstructed(0)},
-             {mapConstructed(0)},
-             {"Illumination -  constructed,  emitter paths: 16  general photon map size: 1000  "
-              "direct photon map size: 0  caustic photon map size: 0"},
-             {"Illumination -  tracing for direct illumination"},
-             {"Illumination -  tracing for photon maps"},
-             {mapInfo(illumination.getGeneralMap().getPhotonCount()), true},
-             {mapInfo(0), true},
-             {"Illumination -  totalGeneralPathCount: ", true},
-             {"Illumination -  totalCausticPathCount: ", true}});
+    // The direct photon map is never built, so it writes no info line.
+    expectFirstFrameLog(16, 1000, true, [](const Illumination& illumination) {
+        return std::vector<Expected>{
+            {mapConstructed(1000)},
+            {mapConstructed(0)},
+            {mapConstructed(0)},
+            {"Illumination -  constructed,  emitter paths: 16  general photon map size: 1000  "
+             "direct photon map size: 0  caustic photon map size: 0"},
+            {"Illumination -  tracing for direct illumination"},
+            {"Illumination -  tracing for photon maps"},
+            {mapInfo(illumination.getGeneralMap().getPhotonCount()), true},
+            {mapInfo(0), true},
+            {"Illumination -  totalGeneralPathCount: ", true},
+            {"Illumination -  totalCausticPathCount: ", true}};
     });
 }
 
 TEST(Illumination, LogsNoPhotonTracingWithPhotonMapSizeZero) {
-    FreshLog::expect([] {
-        const LitScene lit(LightingTestScenes::litRoom());
-        const std::size_t first = FreshLog::getTexts().size();
-        Illumination illumination(4, 0, true, 0.0f, 5, 0.0f);
-        SamplingControl control;
-        illumination.prepareFrame(*lit.index, control);
-        return compareLog(
-            first, {{mapConstructed(0)},
-                    {mapConstructed(0)},
-                    {mapConstructed(0)},
-                    {"Illumination -  constructed,  emitter paths: 4  general photon map size: 0  "
-                     "direct photon map size: 0  caustic photon map size: 0"},
-                    {"Illumination -  tracing for direct illumination"}});
+    expectFirstFrameLog(4, 0, true, [](const Illumination&) {
+        return std::vector<Expected>{
+            {mapConstructed(0)},
+            {mapConstructed(0)},
+            {mapConstructed(0)},
+            {"Illumination -  constructed,  emitter paths: 4  general photon map size: 0  "
+             "direct photon map size: 0  caustic photon map size: 0"},
+            {"Illumination -  tracing for direct illumination"}};
     });
 }
 
 TEST(Illumination, MapsLogWhateverTheIlluminationSays) {
-    FreshLog::expect([] {
-        const LitScene lit(LightingTestScenes::litRoom());
-        const std::size_t first = FreshLog::getTexts().size();
-        Illumination illumination(2, 50, false, 0.0f, 5, 0.0f);
-        SamplingControl control;
-        illumination.prepareFrame(*lit.index, control);
-        return compareLog(first, {{mapConstructed(50)},
-                                  {mapConstructed(0)},
-                                  {mapConstructed(0)},
-                                  {mapInfo(illumination.getGeneralMap().getPhotonCount()), true},
-                                  {mapInfo(0), true}});
+    expectFirstFrameLog(2, 50, false, [](const Illumination& illumination) {
+        return std::vector<Expected>{{mapConstructed(50)},
+                                     {mapConstructed(0)},
+                                     {mapConstructed(0)},
+                                     {mapInfo(illumination.getGeneralMap().getPhotonCount()), true},
+                                     {mapInfo(0), true}};
     });
 }
 
