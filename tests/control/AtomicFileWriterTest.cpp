@@ -1,5 +1,5 @@
 #include "control/AtomicFileWriter.hpp"
-#include "control/RenderTestFolder.hpp"
+#include "support/TinyRender.hpp"
 #include "utility/Exception.hpp"
 
 #include <gtest/gtest.h>
@@ -11,39 +11,39 @@ namespace lumicorder2::control {
 namespace {
 
 using korvane::utility::Exception;
-using test::RenderTestFolder;
+using lumicorder2::test::TinyRender;
 
 TEST(AtomicFileWriter, ReplacesTheFileOnlyWhenCommitted) {
-    RenderTestFolder folder;
+    TinyRender folder;
     const std::filesystem::path file = folder.getFolder() / "file.bin";
-    RenderTestFolder::writeFile(file, "old");
+    TinyRender::writeFile(file, "old");
     {
         AtomicFileWriter writer(file.string(), ".saving");
         writer.write("new ");
         writer.write("contents");
         writer.finish();
-        EXPECT_EQ(RenderTestFolder::readFile(file), "old");
-        EXPECT_EQ(RenderTestFolder::readFile(writer.getTemporaryFileName()), "new contents");
+        EXPECT_EQ(TinyRender::readFile(file), "old");
+        EXPECT_EQ(TinyRender::readFile(writer.getTemporaryFileName()), "new contents");
         writer.commit();
     }
-    EXPECT_EQ(RenderTestFolder::readFile(file), "new contents");
+    EXPECT_EQ(TinyRender::readFile(file), "new contents");
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".saving"));
 }
 
 TEST(AtomicFileWriter, UnfinishedTemporaryFileIsRemovedAndTheOldOneKept) {
-    RenderTestFolder folder;
+    TinyRender folder;
     const std::filesystem::path file = folder.getFolder() / "file.bin";
-    RenderTestFolder::writeFile(file, "old");
+    TinyRender::writeFile(file, "old");
     {
         AtomicFileWriter writer(file.string(), ".saving");
         writer.write("half");
     }
-    EXPECT_EQ(RenderTestFolder::readFile(file), "old");
+    EXPECT_EQ(TinyRender::readFile(file), "old");
     EXPECT_FALSE(std::filesystem::exists(file.string() + ".saving"));
 }
 
 TEST(AtomicFileWriter, FailuresNameTheFile) {
-    RenderTestFolder folder;
+    TinyRender folder;
     const std::string file = (folder.getFolder() / "file.bin").string();
     std::filesystem::create_directory(file + ".saving");
     try {
@@ -58,12 +58,12 @@ TEST(AtomicFileWriter, FailuresNameTheFile) {
 }
 
 TEST(AtomicFileWriter, TemporaryFileOfAnEarlierWriterIsCommittedOrRemoved) {
-    RenderTestFolder folder;
+    TinyRender folder;
     const std::string file = (folder.getFolder() / "file.bin").string();
-    RenderTestFolder::writeFile(file, "old");
-    RenderTestFolder::writeFile(file + ".saving", "finished earlier");
+    TinyRender::writeFile(file, "old");
+    TinyRender::writeFile(file + ".saving", "finished earlier");
     AtomicFileWriter::commitTemporary(file, ".saving");
-    EXPECT_EQ(RenderTestFolder::readFile(file), "finished earlier");
+    EXPECT_EQ(TinyRender::readFile(file), "finished earlier");
     EXPECT_FALSE(std::filesystem::exists(file + ".saving"));
     try {
         AtomicFileWriter::commitTemporary(file, ".saving");
@@ -71,9 +71,9 @@ TEST(AtomicFileWriter, TemporaryFileOfAnEarlierWriterIsCommittedOrRemoved) {
     } catch (const Exception& exception) {
         EXPECT_EQ(std::string(exception.getMessage()), "couldnt replace file: " + file);
     }
-    EXPECT_EQ(RenderTestFolder::readFile(file), "finished earlier");
+    EXPECT_EQ(TinyRender::readFile(file), "finished earlier");
 
-    RenderTestFolder::writeFile(file + ".saving", "left over");
+    TinyRender::writeFile(file + ".saving", "left over");
     AtomicFileWriter::removeTemporary(file, ".saving");
     EXPECT_FALSE(std::filesystem::exists(file + ".saving"));
     // Nothing there is nothing to do; a folder there is not a temporary file of a writer.
@@ -81,7 +81,7 @@ TEST(AtomicFileWriter, TemporaryFileOfAnEarlierWriterIsCommittedOrRemoved) {
     std::filesystem::create_directory(file + ".saving");
     AtomicFileWriter::removeTemporary(file, ".saving");
     EXPECT_TRUE(std::filesystem::is_directory(file + ".saving"));
-    EXPECT_EQ(RenderTestFolder::readFile(file), "finished earlier");
+    EXPECT_EQ(TinyRender::readFile(file), "finished earlier");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "control/RecordingThreadFactory.hpp"
 #include "control/RenderDataFiling.hpp"
-#include "control/RenderTestFolder.hpp"
 #include "control/RenderingOptions.hpp"
 #include "control/RenderingState.hpp"
 #include "control/RenderingStatus.hpp"
@@ -8,6 +7,7 @@
 #include "graphics/CieXyz.hpp"
 #include "imaging/ImageAccumulation.hpp"
 #include "imaging/ImageCieXyz.hpp"
+#include "support/TinyRender.hpp"
 #include "system/SystemThreadFactory.hpp"
 #include "utility/ByteSerializerOut.hpp"
 #include "utility/Exception.hpp"
@@ -30,12 +30,12 @@ namespace {
 
 using korvane::graphics::CieXyz;
 using korvane::utility::Exception;
+using lumicorder2::test::TinyRender;
 using test::RecordingThreadFactory;
-using test::RenderTestFolder;
 using test::SavedStateBytes;
 
 // Opens the render, waits for its first save and closes it again.
-void saveRender(const RenderTestFolder& folder,
+void saveRender(const TinyRender& folder,
                 const std::function<void(RenderDataFiling&)>& change = {}) {
     korvane::system::SystemThreadFactory factory;
     RenderDataFiling filing(folder.stem(), factory);
@@ -54,7 +54,7 @@ std::string toBytes(const T& object) {
     return stream.str();
 }
 
-bool hasTemporaryFiles(const RenderTestFolder& folder) {
+bool hasTemporaryFiles(const TinyRender& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder.getFolder())) {
         if (entry.path().extension() == ".saving") {
             return true;
@@ -64,7 +64,7 @@ bool hasTemporaryFiles(const RenderTestFolder& folder) {
 }
 
 TEST(RenderDataFiling, NewRenderTakesTheOptionsAndSavesAllThreeFiles) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     RenderDataFiling filing(folder.stem(), factory);
     filing.waitForSave();
@@ -72,20 +72,19 @@ TEST(RenderDataFiling, NewRenderTakesTheOptionsAndSavesAllThreeFiles) {
     std::string failure;
     EXPECT_FALSE(filing.getSaveErrorText(failure)) << failure;
     EXPECT_EQ(filing.getState()->getOptions(), filing.getOptions()->getImmutableOptions());
-    EXPECT_EQ(filing.getImage()->getWidth(), RenderTestFolder::width);
-    EXPECT_EQ(filing.getImage()->getHeight(), RenderTestFolder::height);
-    EXPECT_EQ(filing.getState()->getImageWidth(), RenderTestFolder::width);
+    EXPECT_EQ(filing.getImage()->getWidth(), TinyRender::defaultWidth);
+    EXPECT_EQ(filing.getImage()->getHeight(), TinyRender::defaultHeight);
+    EXPECT_EQ(filing.getState()->getImageWidth(), TinyRender::defaultWidth);
     for (const char* ending : {".state.lx", ".image.lx", ".status.lx.xml"}) {
         EXPECT_TRUE(std::filesystem::exists(folder.path(ending))) << ending;
         EXPECT_FALSE(std::filesystem::exists(folder.path(std::string(ending) + ".saving")))
             << ending;
     }
     // Each file is exactly the byte form of its object: the image 588 + 13 bytes per pixel.
-    const std::string image = RenderTestFolder::readFile(folder.path(".image.lx"));
-    EXPECT_EQ(image.size(), 588u + 13u * RenderTestFolder::width * RenderTestFolder::height);
+    const std::string image = TinyRender::readFile(folder.path(".image.lx"));
+    EXPECT_EQ(image.size(), 588u + 13u * TinyRender::defaultWidth * TinyRender::defaultHeight);
     EXPECT_TRUE(image == toBytes(*filing.getImage()));
-    EXPECT_TRUE(RenderTestFolder::readFile(folder.path(".state.lx")) ==
-                toBytes(*filing.getState()));
+    EXPECT_TRUE(TinyRender::readFile(folder.path(".state.lx")) == toBytes(*filing.getState()));
 
     std::vector<std::string> extensions;
     RenderDataFiling::getFileExtensions(extensions);
@@ -93,19 +92,19 @@ TEST(RenderDataFiling, NewRenderTakesTheOptionsAndSavesAllThreeFiles) {
 }
 
 TEST(RenderDataFiling, OpeningWithoutSavingWritesNothing) {
-    RenderTestFolder folder;
+    TinyRender folder;
     const auto before = folder.snapshot();
     {
         korvane::system::SystemThreadFactory factory;
         RenderDataFiling filing(folder.stem(), factory, false);
-        EXPECT_EQ(filing.getImage()->getWidth(), RenderTestFolder::width);
+        EXPECT_EQ(filing.getImage()->getWidth(), TinyRender::defaultWidth);
     }
     EXPECT_EQ(folder.snapshot(), before);
 }
 
 struct RefusalCase {
     const char* name;
-    std::function<void(RenderTestFolder&)> prepare;
+    std::function<void(TinyRender&)> prepare;
     const char* message;
     const char* methodName;
 };
@@ -117,59 +116,59 @@ const char* const mismatchMessage =
     "image.lx and state.lx files dont match, delete both to start again";
 
 // A saved pair whose image has another size than its state.
-void prepareSizesDiffering(RenderTestFolder& folder) {
+void prepareSizesDiffering(TinyRender& folder) {
     saveRender(folder);
-    const std::string state = RenderTestFolder::readFile(folder.path(".state.lx"));
+    const std::string state = TinyRender::readFile(folder.path(".state.lx"));
     std::filesystem::remove(folder.path(".state.lx"));
     std::filesystem::remove(folder.path(".image.lx"));
     folder.writeOptions(5, 4);
     saveRender(folder);
-    RenderTestFolder::writeFile(folder.path(".state.lx"), state);
+    TinyRender::writeFile(folder.path(".state.lx"), state);
 }
 
 TEST(RenderDataFiling, InconsistentFileSetsAreRefusedAndLeftAsTheyWere) {
     const RefusalCase cases[] = {
         {"onlyState",
-         [](RenderTestFolder& folder) {
+         [](TinyRender& folder) {
              saveRender(folder);
              std::filesystem::remove(folder.path(".image.lx"));
          },
          missingMessage, "syncWriteFilesAndObjects"},
         {"onlyImage",
-         [](RenderTestFolder& folder) {
+         [](TinyRender& folder) {
              saveRender(folder);
              std::filesystem::remove(folder.path(".state.lx"));
          },
          missingMessage, "syncWriteFilesAndObjects"},
         // An image temporary file counts only beside a state file.
         {"onlyImageWithItsTemporaryFile",
-         [](RenderTestFolder& folder) {
+         [](TinyRender& folder) {
              saveRender(folder);
              std::filesystem::copy_file(folder.path(".image.lx"), folder.path(".image.lx.saving"));
              std::filesystem::remove(folder.path(".state.lx"));
          },
          missingMessage, "syncWriteFilesAndObjects"},
         {"onlyStateWithAStateTemporaryFile",
-         [](RenderTestFolder& folder) {
+         [](TinyRender& folder) {
              saveRender(folder);
              std::filesystem::rename(folder.path(".image.lx"), folder.path(".state.lx.saving"));
          },
          missingMessage, "syncWriteFilesAndObjects"},
         {"sizesDiffer", prepareSizesDiffering, mismatchMessage, "syncForContinuingRender"},
         {"noOptions",
-         [](RenderTestFolder& folder) {
+         [](TinyRender& folder) {
              saveRender(folder);
              std::filesystem::remove(folder.path(".options.lx.xml"));
          },
          "the options file (named something.options.lx.xml) doesnt exist",
          "syncReadFilesAndObjects"},
         {"noScene",
-         [](RenderTestFolder& folder) { std::filesystem::remove(folder.path(".scene.lx.xml")); },
+         [](TinyRender& folder) { std::filesystem::remove(folder.path(".scene.lx.xml")); },
          "the scene file (named something.scene.lx.xml) doesnt exist", "syncReadFilesAndObjects"},
     };
     for (const RefusalCase& refusal : cases) {
         SCOPED_TRACE(refusal.name);
-        RenderTestFolder folder;
+        TinyRender folder;
         refusal.prepare(folder);
         const auto before = folder.snapshot();
         korvane::system::SystemThreadFactory factory;
@@ -186,22 +185,22 @@ TEST(RenderDataFiling, InconsistentFileSetsAreRefusedAndLeftAsTheyWere) {
 }
 
 TEST(RenderDataFiling, ContinuingKeepsTheImmutableOptionsOfTheState) {
-    RenderTestFolder folder;
+    TinyRender folder;
     saveRender(folder);
     folder.writeOptions(10, 9);
 
     korvane::system::SystemThreadFactory factory;
     RenderDataFiling filing(folder.stem(), factory);
     filing.waitForSave();
-    EXPECT_EQ(filing.getOptions()->getImageWidth(), RenderTestFolder::width);
-    EXPECT_EQ(filing.getOptions()->getImageHeight(), RenderTestFolder::height);
-    EXPECT_EQ(filing.getImage()->getWidth(), RenderTestFolder::width);
-    EXPECT_EQ(filing.getImage()->getHeight(), RenderTestFolder::height);
+    EXPECT_EQ(filing.getOptions()->getImageWidth(), TinyRender::defaultWidth);
+    EXPECT_EQ(filing.getOptions()->getImageHeight(), TinyRender::defaultHeight);
+    EXPECT_EQ(filing.getImage()->getWidth(), TinyRender::defaultWidth);
+    EXPECT_EQ(filing.getImage()->getHeight(), TinyRender::defaultHeight);
     EXPECT_EQ(filing.getState()->getOptions(), filing.getOptions()->getImmutableOptions());
 }
 
 TEST(RenderDataFiling, StatusFileIsReadAndSavedAgain) {
-    RenderTestFolder folder;
+    TinyRender folder;
     {
         RenderingStatus status;
         status.setFramesCompleted(7);
@@ -222,7 +221,7 @@ TEST(RenderDataFiling, StatusFileIsReadAndSavedAgain) {
 }
 
 TEST(RenderDataFiling, SaveWaitsForThePreviousSaveBeforeItsSnapshots) {
-    RenderTestFolder folder;
+    TinyRender folder;
     RecordingThreadFactory factory;
     {
         RenderDataFiling filing(folder.stem(), factory);
@@ -248,18 +247,18 @@ struct TwoSaves {
     std::string newState;
     std::string newImage;
 
-    explicit TwoSaves(const RenderTestFolder& folder) {
+    explicit TwoSaves(const TinyRender& folder) {
         saveRender(folder);
-        oldState = RenderTestFolder::readFile(folder.path(".state.lx"));
-        oldImage = RenderTestFolder::readFile(folder.path(".image.lx"));
+        oldState = TinyRender::readFile(folder.path(".state.lx"));
+        oldImage = TinyRender::readFile(folder.path(".image.lx"));
         saveRender(folder, [](RenderDataFiling& filing) {
             // One sample and the frame's analysis, as a frame would leave them.
             imaging::ImageAccumulation& accumulation = filing.getState()->getImageAccumulation();
             accumulation.addSample(1, 1, 1.0f, CieXyz(1.0f, 2.0f, 3.0f), 0.5f, 0.5f);
             accumulation.analyse();
         });
-        newState = RenderTestFolder::readFile(folder.path(".state.lx"));
-        newImage = RenderTestFolder::readFile(folder.path(".image.lx"));
+        newState = TinyRender::readFile(folder.path(".state.lx"));
+        newImage = TinyRender::readFile(folder.path(".image.lx"));
     }
 };
 
@@ -272,18 +271,18 @@ void expectPair(RenderDataFiling& filing, const std::string& state, const std::s
 }
 
 // Whether the folder holds that pair as its state and image files, and no temporary file.
-void expectSavedPair(const RenderTestFolder& folder, const std::string& state,
-                     const std::string& image) {
-    EXPECT_TRUE(RenderTestFolder::readFile(folder.path(".image.lx")) == image);
-    EXPECT_TRUE(SavedStateBytes(RenderTestFolder::readFile(folder.path(".state.lx")))
-                    .withoutSessionCount() == SavedStateBytes(state).withoutSessionCount());
+void expectSavedPair(const TinyRender& folder, const std::string& state, const std::string& image) {
+    EXPECT_TRUE(TinyRender::readFile(folder.path(".image.lx")) == image);
+    EXPECT_TRUE(
+        SavedStateBytes(TinyRender::readFile(folder.path(".state.lx"))).withoutSessionCount() ==
+        SavedStateBytes(state).withoutSessionCount());
     EXPECT_FALSE(hasTemporaryFiles(folder));
 }
 
 TEST(RenderDataFiling, ContinuesFromTheNewPairOfASaveInterruptedBetweenItsRenames) {
     for (const bool hasOldImage : {true, false}) {
         SCOPED_TRACE(hasOldImage ? "old image present" : "first save");
-        RenderTestFolder folder;
+        TinyRender folder;
         const TwoSaves saves(folder);
         ASSERT_FALSE(saves.newImage == saves.oldImage);
         ASSERT_FALSE(SavedStateBytes(saves.newState).withoutSessionCount() ==
@@ -291,7 +290,7 @@ TEST(RenderDataFiling, ContinuesFromTheNewPairOfASaveInterruptedBetweenItsRename
         // The state has been renamed, the image not yet.
         std::filesystem::rename(folder.path(".image.lx"), folder.path(".image.lx.saving"));
         if (hasOldImage) {
-            RenderTestFolder::writeFile(folder.path(".image.lx"), saves.oldImage);
+            TinyRender::writeFile(folder.path(".image.lx"), saves.oldImage);
         }
         const auto before = folder.snapshot();
 
@@ -323,13 +322,13 @@ TEST(RenderDataFiling, ContinuesFromTheOldPairOfASaveInterruptedBeforeItsRenames
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RenderTestFolder folder;
+        TinyRender folder;
         const TwoSaves saves(folder);
-        RenderTestFolder::writeFile(folder.path(".state.lx"), saves.oldState);
-        RenderTestFolder::writeFile(folder.path(".image.lx"), saves.oldImage);
+        TinyRender::writeFile(folder.path(".state.lx"), saves.oldState);
+        TinyRender::writeFile(folder.path(".image.lx"), saves.oldImage);
         const auto writePart = [&](const char* ending, const std::string& bytes, double part) {
             if (part >= 0.0) {
-                RenderTestFolder::writeFile(
+                TinyRender::writeFile(
                     folder.path(ending),
                     bytes.substr(0, static_cast<std::size_t>(part * bytes.size())));
             }
@@ -372,16 +371,16 @@ TEST(RenderDataFiling, SaveStoppingAfterClearingTheTemporaryFilesKeepsThePairTha
 
     for (const Case& c : {Case{"between renames", true}, Case{"before renames", false}}) {
         SCOPED_TRACE(c.name);
-        RenderTestFolder folder;
+        TinyRender folder;
         const TwoSaves saves(folder);
         if (c.isBetweenRenames) {
             std::filesystem::rename(folder.path(".image.lx"), folder.path(".image.lx.saving"));
-            RenderTestFolder::writeFile(folder.path(".image.lx"), saves.oldImage);
+            TinyRender::writeFile(folder.path(".image.lx"), saves.oldImage);
         } else {
             std::filesystem::rename(folder.path(".state.lx"), folder.path(".state.lx.saving"));
             std::filesystem::rename(folder.path(".image.lx"), folder.path(".image.lx.saving"));
-            RenderTestFolder::writeFile(folder.path(".state.lx"), saves.oldState);
-            RenderTestFolder::writeFile(folder.path(".image.lx"), saves.oldImage);
+            TinyRender::writeFile(folder.path(".state.lx"), saves.oldState);
+            TinyRender::writeFile(folder.path(".image.lx"), saves.oldImage);
         }
         const std::string& state = c.isBetweenRenames ? saves.newState : saves.oldState;
         const std::string& image = c.isBetweenRenames ? saves.newImage : saves.oldImage;
@@ -400,7 +399,7 @@ TEST(RenderDataFiling, SaveStoppingAfterClearingTheTemporaryFilesKeepsThePairTha
 }
 
 TEST(RenderDataFiling, FailedSaveKeepsThePreviousFilesAndTellsWhy) {
-    RenderTestFolder folder;
+    TinyRender folder;
     saveRender(folder);
     // A folder where the state's temporary file would go makes the save fail at its start.
     std::filesystem::create_directory(folder.path(".state.lx.saving"));

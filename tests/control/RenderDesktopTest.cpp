@@ -1,13 +1,13 @@
 #include "control/RecordingThreadFactory.hpp"
 #include "control/RenderDesktop.hpp"
 #include "control/RenderProgress.hpp"
-#include "control/RenderTestFolder.hpp"
 #include "control/RenderingState.hpp"
 #include "control/RenderingStatus.hpp"
 #include "control/SavedStateBytes.hpp"
 #include "control/TestSession.hpp"
 #include "imaging/ImageCieXyz.hpp"
 #include "support/LogCapture.hpp"
+#include "support/TinyRender.hpp"
 #include "system/SystemThreadFactory.hpp"
 #include "utility/ByteSerializerIn.hpp"
 #include "utility/Exception.hpp"
@@ -33,8 +33,8 @@ namespace {
 
 using korvane::utility::Exception;
 using lumicorder2::test::LogCapture;
+using lumicorder2::test::TinyRender;
 using test::RecordingThreadFactory;
-using test::RenderTestFolder;
 using test::SavedStateBytes;
 using test::Signal;
 using test::TestSession;
@@ -51,18 +51,18 @@ void expectException(const std::function<void()>& call, const char* message,
     }
 }
 
-RenderingStatus readStatus(const RenderTestFolder& folder) {
+RenderingStatus readStatus(const TinyRender& folder) {
     RenderingStatus status;
     std::ifstream stream(folder.path(".status.lx.xml"));
     korvane::utility::readObject<korvane::utility::XmlSerializerIn>(stream, "status", status);
     return status;
 }
 
-SavedStateBytes readState(const RenderTestFolder& folder) {
-    return SavedStateBytes(RenderTestFolder::readFile(folder.path(".state.lx")));
+SavedStateBytes readState(const TinyRender& folder) {
+    return SavedStateBytes(TinyRender::readFile(folder.path(".state.lx")));
 }
 
-imaging::ImageCieXyz readImage(const RenderTestFolder& folder) {
+imaging::ImageCieXyz readImage(const TinyRender& folder) {
     std::ifstream stream(folder.path(".image.lx"), std::ios::in | std::ios::binary);
     imaging::ImageCieXyz image;
     korvane::utility::readObject<korvane::utility::ByteSerializerIn>(stream, "image", image);
@@ -122,22 +122,22 @@ bool isProgressEntry(const std::string& entry, const std::string& head, bool has
            isDurationText(rest.substr(timeLength + separator.size()));
 }
 
-std::string imageFile(const RenderTestFolder& folder) {
-    return RenderTestFolder::readFile(folder.path(".image.lx"));
+std::string imageFile(const TinyRender& folder) {
+    return TinyRender::readFile(folder.path(".image.lx"));
 }
 
 TEST(RenderDesktop, StartNeedsTheRgbImageOfTheRightSize) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem());
     expectException([&] { session.start(); }, "rgb image size hasnt been initialized", "start");
 
     // One pixel narrower: refused, the buffer untouched, and still no RGB image.
-    std::vector<int> narrow((RenderTestFolder::width - 1) * RenderTestFolder::height, 7);
+    std::vector<int> narrow((TinyRender::defaultWidth - 1) * TinyRender::defaultHeight, 7);
     expectException(
         [&] {
-            session.setRgbImage(narrow.data(), RenderTestFolder::width - 1, 0,
-                                RenderTestFolder::height);
+            session.setRgbImage(narrow.data(), TinyRender::defaultWidth - 1, 0,
+                                TinyRender::defaultHeight);
         },
         "rgb image size doesnt match render image size", "setRgbImage");
     EXPECT_EQ(narrow, std::vector<int>(narrow.size(), 7));
@@ -147,7 +147,7 @@ TEST(RenderDesktop, StartNeedsTheRgbImageOfTheRightSize) {
 }
 
 TEST(RenderDesktop, SetRgbImageFillsTheBufferAndAnnouncesAFrameEnd) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem());
     session.attachBuffer();
@@ -160,12 +160,12 @@ TEST(RenderDesktop, SetRgbImageFillsTheBufferAndAnnouncesAFrameEnd) {
     int width = 0;
     int height = 0;
     session.getImageSize(width, height);
-    EXPECT_EQ(width, RenderTestFolder::width);
-    EXPECT_EQ(height, RenderTestFolder::height);
+    EXPECT_EQ(width, TinyRender::defaultWidth);
+    EXPECT_EQ(height, TinyRender::defaultHeight);
 }
 
 TEST(RenderDesktop, StartingTwiceIsRefusedWhileTheRenderThreadRuns) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem());
     Signal isInFrameEnd;
@@ -189,7 +189,7 @@ TEST(RenderDesktop, StartingTwiceIsRefusedWhileTheRenderThreadRuns) {
 }
 
 TEST(RenderDesktop, SummariesAreTheFiveNamedTexts) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem());
 
@@ -216,7 +216,7 @@ TEST(RenderDesktop, SummariesAreTheFiveNamedTexts) {
 }
 
 TEST(RenderDesktop, WriteImageWritesEachFormatByItsIndex) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem(), false);
     std::vector<std::string> names;
@@ -238,7 +238,7 @@ TEST(RenderDesktop, WriteImageWritesEachFormatByItsIndex) {
 }
 
 TEST(RenderDesktop, RendersFramesLogsThemAndSavesWhenStopped) {
-    RenderTestFolder folder;
+    TinyRender folder;
     const LogCapture log;
     RecordingThreadFactory factory;
     {
@@ -278,8 +278,8 @@ TEST(RenderDesktop, RendersFramesLogsThemAndSavesWhenStopped) {
 }
 
 TEST(RenderDesktop, ContinuingGivesTheSameRenderAsOneSession) {
-    RenderTestFolder split;
-    RenderTestFolder whole;
+    TinyRender split;
+    TinyRender whole;
     korvane::system::SystemThreadFactory factory;
     {
         TestSession session(factory, split.stem());
@@ -302,7 +302,7 @@ TEST(RenderDesktop, ContinuingGivesTheSameRenderAsOneSession) {
     // The image files are identical; the state files too, but for the count of the samples
     // of the session that saved them (3 frames' against 5 frames').
     const std::string image = imageFile(whole);
-    EXPECT_EQ(image.size(), 588u + 13u * RenderTestFolder::width * RenderTestFolder::height);
+    EXPECT_EQ(image.size(), 588u + 13u * TinyRender::defaultWidth * TinyRender::defaultHeight);
     EXPECT_TRUE(imageFile(split) == image);
     const SavedStateBytes splitState = readState(split);
     const SavedStateBytes wholeState = readState(whole);
@@ -312,7 +312,7 @@ TEST(RenderDesktop, ContinuingGivesTheSameRenderAsOneSession) {
 }
 
 TEST(RenderDesktop, CompleteRenderFinishesAndIsNotRenderedAgain) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     {
         const LogCapture log;
@@ -344,7 +344,7 @@ TEST(RenderDesktop, CompleteRenderFinishesAndIsNotRenderedAgain) {
 }
 
 TEST(RenderDesktop, StopBeforeTheFrameFinishedLeavesAStateThatContinues) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     {
         TestSession session(factory, folder.stem());
@@ -367,7 +367,7 @@ TEST(RenderDesktop, StopBeforeTheFrameFinishedLeavesAStateThatContinues) {
 }
 
 TEST(RenderDesktop, ForcedStopLogsSavesAndAnnouncesLikeAnyStop) {
-    RenderTestFolder folder;
+    TinyRender folder;
     const LogCapture log;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem());
@@ -397,7 +397,7 @@ TEST(RenderDesktop, ForcedStopLogsSavesAndAnnouncesLikeAnyStop) {
 }
 
 TEST(RenderDesktop, ExceptionInTheLoopIsLoggedAndEndsTheThreadUnannounced) {
-    RenderTestFolder folder;
+    TinyRender folder;
     const LogCapture log;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem());
@@ -419,7 +419,7 @@ TEST(RenderDesktop, ExceptionInTheLoopIsLoggedAndEndsTheThreadUnannounced) {
 }
 
 TEST(RenderDesktop, UserAdaptationHoldsUntilTheRenderEnds) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem());
     std::vector<float> duringFrames;
@@ -444,7 +444,7 @@ TEST(RenderDesktop, UserAdaptationHoldsUntilTheRenderEnds) {
 }
 
 TEST(RenderDesktop, RowUpdateConvertsOneRowAndAnnouncesIt) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem());
     session.renderUntil(2);
@@ -455,16 +455,16 @@ TEST(RenderDesktop, RowUpdateConvertsOneRowAndAnnouncesIt) {
     session.notifyRowUpdate(-1);
     session.notifyRowUpdate(2);
     EXPECT_EQ(session.getRowUpdates(), std::vector<int>{2});
-    for (int y = 0; y < RenderTestFolder::height; ++y) {
-        for (int x = 0; x < RenderTestFolder::width; ++x) {
-            const std::size_t index = static_cast<std::size_t>(y * RenderTestFolder::width + x);
+    for (int y = 0; y < TinyRender::defaultHeight; ++y) {
+        for (int x = 0; x < TinyRender::defaultWidth; ++x) {
+            const std::size_t index = static_cast<std::size_t>(y * TinyRender::defaultWidth + x);
             EXPECT_EQ(session.pixels[index], y == 2 ? rendered[index] : 7) << x << ", " << y;
         }
     }
 }
 
 TEST(RenderDesktop, WindowOperationsRunBesideTheFrames) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     TestSession session(factory, folder.stem());
     session.setWorkerCount(4);
@@ -491,7 +491,7 @@ TEST(RenderDesktop, WindowOperationsRunBesideTheFrames) {
 }
 
 TEST(RenderDesktop, DestructionWhileRenderingStopsSavesAndWaits) {
-    RenderTestFolder folder;
+    TinyRender folder;
     korvane::system::SystemThreadFactory factory;
     {
         TestSession session(factory, folder.stem());

@@ -1,5 +1,6 @@
-#include "platform/PlatformTestRender.hpp"
+#include "platform/HandleEvents.hpp"
 #include "platform/RenderDesktopQt.hpp"
+#include "support/TinyRender.hpp"
 #include "utility/Exception.hpp"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@
 namespace lumicorder2::platform {
 namespace {
 
+using lumicorder2::test::TinyRender;
 using test::handleEventsUntil;
-using test::PlatformTestRender;
 
 // One announcement as the window received it.
 struct Heard {
@@ -64,16 +65,16 @@ public:
 
 // A session on a tiny render with its buffer given, ready to start.
 struct Session {
-    explicit Session(RecordingWindow& window, int width = PlatformTestRender::defaultWidth,
-                     int height = PlatformTestRender::defaultHeight)
+    explicit Session(RecordingWindow& window, int width = TinyRender::defaultWidth,
+                     int height = TinyRender::defaultHeight)
         : render(width, height),
           pixels(static_cast<std::size_t>(width) * height, 0),
-          session(std::make_unique<RenderDesktopQt>(render.getStem(), window)) {
+          session(std::make_unique<RenderDesktopQt>(render.stem(), window)) {
         window.listenTo(*session);
         session->setRgbImage(pixels.data(), width, 0, height);
     }
 
-    PlatformTestRender render;
+    TinyRender render;
     std::vector<int> pixels;
     std::unique_ptr<RenderDesktopQt> session;
 };
@@ -191,7 +192,7 @@ TEST(RenderDesktopQt, ForcedStopFromTheWindowThreadGivesUpTheWaitingAnnouncement
     control::RenderProgress progress;
     s.session->getProgress(progress);
     EXPECT_FALSE(progress.isWorking);
-    EXPECT_TRUE(std::filesystem::exists(s.render.getPath(".state.lx")));
+    EXPECT_TRUE(std::filesystem::exists(s.render.path(".state.lx").string()));
 }
 
 TEST(RenderDesktopQt, EndingTheSessionWhileAnAnnouncementWaitsReturns) {
@@ -236,15 +237,15 @@ TEST(RenderDesktopQt, TheWindowMayEndTheSessionInsideAnAnnouncement) {
     ASSERT_TRUE(handleEventsUntil([&] { return isEnded; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(s.session, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(s.render.getPath(".state.lx")));
+    EXPECT_TRUE(std::filesystem::exists(s.render.path(".state.lx").string()));
 }
 
 TEST(RenderDesktopQt, MissingFilesLeaveTheConstructor) {
     RecordingWindow window;
-    PlatformTestRender render;
-    std::filesystem::remove(render.getPath(".scene.lx.xml"));
+    TinyRender render;
+    std::filesystem::remove(render.path(".scene.lx.xml").string());
     try {
-        RenderDesktopQt session(render.getStem(), window);
+        RenderDesktopQt session(render.stem(), window);
         FAIL() << "constructed without a scene";
     } catch (const korvane::utility::Exception& exception) {
         EXPECT_STREQ(exception.getMessage(),

@@ -1,4 +1,4 @@
-#include "platform/PlatformTestRender.hpp"
+#include "platform/HandleEvents.hpp"
 #include "platform/WindowChannel.hpp"
 #include "utility/Exception.hpp"
 

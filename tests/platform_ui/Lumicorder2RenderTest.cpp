@@ -1,4 +1,4 @@
-#include "platform/PlatformTestRender.hpp"
+#include "platform/HandleEvents.hpp"
 #include "platform/RenderDesktopQt.hpp"
 #include "platform_ui/ButtonBar.hpp"
 #include "platform_ui/ChosenFile.hpp"
@@ -10,6 +10,7 @@
 #include "platform_ui/StopDialog.hpp"
 #include "platform_ui/ToneDialog.hpp"
 #include "support/LogCapture.hpp"
+#include "support/TinyRender.hpp"
 #include "utility/Exception.hpp"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ namespace lumicorder2::platform_ui {
 namespace {
 
 using lumicorder2::test::LogCapture;
+using lumicorder2::test::TinyRender;
 using platform::test::handleEventsUntil;
-using platform::test::PlatformTestRender;
 
 const std::vector<std::string> renderExtensions{".scene.lx.xml", ".options.lx.xml"};
 
@@ -61,9 +62,9 @@ Buttons getButtons(Lumicorder2& window) {
             bar.isButtonEnabled(Commands::save)};
 }
 
-void startRender(Lumicorder2& window, const PlatformTestRender& render) {
+void startRender(Lumicorder2& window, const TinyRender& render) {
     const ChosenFile chosen =
-        ChosenFile::fromPath(render.getPath(".scene.lx.xml"), renderExtensions);
+        ChosenFile::fromPath(render.path(".scene.lx.xml").string(), renderExtensions);
     window.start(chosen.getPath(), chosen.getFileNameOffset(), chosen.getExtensionPosition());
 }
 
@@ -91,19 +92,19 @@ struct CurrentFolder {
 };
 
 TEST(Lumicorder2, StartRendersTheChosenFileAndFrameEndsUpdateThePane) {
-    PlatformTestRender render;
+    TinyRender render;
     Lumicorder2 window;
     window.show();
     const LogCapture log;
     startRender(window, render);
     EXPECT_EQ(window.windowTitle().toStdString(),
-              "Lumicorder2  |  render  (" + render.getStem() + ")");
+              "Lumicorder2  |  render  (" + render.stem() + ")");
     EXPECT_EQ(getButtons(window), renderingState);
     EXPECT_TRUE(window.isTimerOn());
     ImagePaneSlideable& pane = window.getImagePane();
     ASSERT_TRUE(pane.hasBackBuffer());
     EXPECT_EQ(pane.getBackBuffer().size(), QSize(render.getWidth(), render.getHeight()));
-    EXPECT_TRUE(log.has("started rendering: " + render.getPath(".scene.lx.xml")));
+    EXPECT_TRUE(log.has("started rendering: " + render.path(".scene.lx.xml").string()));
 
     // The tiny render completes by itself; its render end leaves the window ended.
     ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
@@ -136,12 +137,12 @@ TEST(Lumicorder2, StartRendersTheChosenFileAndFrameEndsUpdateThePane) {
 }
 
 TEST(Lumicorder2, FailedStartLeavesTheWindowEmpty) {
-    PlatformTestRender render;
+    TinyRender render;
     Lumicorder2 window;
     // A finished render first, so that the failure also ends the session that was there.
     startRender(window, render);
     ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
-    std::filesystem::remove(render.getPath(".options.lx.xml"));
+    std::filesystem::remove(render.path(".options.lx.xml").string());
     try {
         startRender(window, render);
         FAIL() << "started without options";
@@ -159,19 +160,19 @@ TEST(Lumicorder2, FailedStartLeavesTheWindowEmpty) {
 
 TEST(Lumicorder2, StartCommandStartsTheFileChosenInItsDialog) {
     const CurrentFolder keep;
-    PlatformTestRender render;
+    TinyRender render;
     Lumicorder2 window;
     QString title;
     onNextModal<FileDialog>(&window, [&](FileDialog& dialog) {
         title = dialog.windowTitle();
-        dialog.selectFile(QString::fromStdString(render.getPath(".options.lx.xml")));
+        dialog.selectFile(QString::fromStdString(render.path(".options.lx.xml").string()));
         dialog.accept();
     });
     window.onCommand(Commands::start);
     EXPECT_EQ(title, QStringLiteral("choose a Lumicorder2 scene or options file"));
     ASSERT_TRUE(window.hasRender());
     EXPECT_EQ(window.windowTitle().toStdString(),
-              "Lumicorder2  |  render  (" + render.getStem() + ")");
+              "Lumicorder2  |  render  (" + render.stem() + ")");
     ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
 
     // Cancelling the dialog changes nothing.
@@ -196,7 +197,7 @@ TEST(Lumicorder2, StartFileRefusesANameWithoutARenderExtension) {
 }
 
 TEST(Lumicorder2, StopCommandWaitsForTheFrameEndAndItsDialogClosesByItself) {
-    PlatformTestRender render(64, 48);
+    TinyRender render(64, 48);
     Lumicorder2 window;
     startRender(window, render);
     ASSERT_TRUE(handleEventsUntil([&] {
@@ -219,7 +220,7 @@ TEST(Lumicorder2, StopCommandWaitsForTheFrameEndAndItsDialogClosesByItself) {
 }
 
 TEST(Lumicorder2, ClosingWhileRenderingAndCancellingKeepsTheWindowAndTheRender) {
-    PlatformTestRender render(64, 48);
+    TinyRender render(64, 48);
     Lumicorder2 window;
     window.show();
     startRender(window, render);
@@ -260,7 +261,7 @@ TEST(Lumicorder2, ClosingWhileRenderingAndCancellingKeepsTheWindowAndTheRender) 
 }
 
 TEST(Lumicorder2, ClosingWhileRenderingClosesOnceTheStopDialogHasStoppedIt) {
-    PlatformTestRender render(64, 48);
+    TinyRender render(64, 48);
     Lumicorder2 window;
     window.show();
     startRender(window, render);
@@ -282,7 +283,7 @@ TEST(Lumicorder2, SaveWritesThePictureInTheFormatOfItsExtension) {
     };
 
     const Case cases[] = {{"shot.srgb.png", 0}, {"shot.png", 1}, {"shot.rpng", 2}, {"SHOT.PNG", 1}};
-    PlatformTestRender render;
+    TinyRender render;
     Lumicorder2 window;
     startRender(window, render);
     ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
@@ -294,7 +295,7 @@ TEST(Lumicorder2, SaveWritesThePictureInTheFormatOfItsExtension) {
         window.save(path, chosen.getExtensionPosition());
         std::ostringstream expected;
         window.getRender("test").writeImage(c.formatIndex, expected);
-        EXPECT_EQ(PlatformTestRender::readFile(path), expected.str());
+        EXPECT_EQ(TinyRender::readFile(path), expected.str());
         EXPECT_TRUE(log.has("saved image file: " + path));
         EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
         std::filesystem::remove(path);
@@ -302,16 +303,16 @@ TEST(Lumicorder2, SaveWritesThePictureInTheFormatOfItsExtension) {
 }
 
 TEST(Lumicorder2, SaveThatFailsLeavesTheFileItWouldReplace) {
-    PlatformTestRender render;
+    TinyRender render;
     Lumicorder2 window;
     startRender(window, render);
     ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
     const std::string path = (render.getFolder() / "shot.png").string();
-    PlatformTestRender::writeFile(path, "the picture saved before");
+    TinyRender::writeFile(path, "the picture saved before");
     // Something that is not a file stands where the new picture would be written first.
     std::filesystem::create_directory(path + ".saving");
     EXPECT_THROW(window.save(path, static_cast<int>(path.size()) - 4), korvane::utility::Exception);
-    EXPECT_EQ(PlatformTestRender::readFile(path), "the picture saved before");
+    EXPECT_EQ(TinyRender::readFile(path), "the picture saved before");
     EXPECT_TRUE(std::filesystem::is_directory(path + ".saving"));
 
     const std::string missing = (render.getFolder() / "missing" / "shot.png").string();
@@ -321,7 +322,7 @@ TEST(Lumicorder2, SaveThatFailsLeavesTheFileItWouldReplace) {
 }
 
 TEST(Lumicorder2, ToneAndInfoWorkOnTheEndedRender) {
-    PlatformTestRender render;
+    TinyRender render;
     Lumicorder2 window;
     startRender(window, render);
     ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
@@ -388,7 +389,7 @@ TEST(Lumicorder2, WithoutARenderTheDialogOperationsDoNothingOrRefuse) {
 }
 
 TEST(Lumicorder2, WatchdogFindsARenderThreadGoneWithoutItsEnd) {
-    PlatformTestRender render(64, 48);
+    TinyRender render(64, 48);
     Lumicorder2 window;
     startRender(window, render);
     // While the render runs the watchdog leaves everything as it is.

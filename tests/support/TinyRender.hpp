@@ -1,33 +1,32 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-namespace lumicorder2::control::test {
+namespace lumicorder2::test {
 
-/// A temporary folder holding one render, "render", made from the Cornell box example with a
-/// tiny image and a small photon map so that frames take milliseconds. Removed with everything
-/// in it when the object goes.
-class RenderTestFolder {
+/// A temporary folder holding one render, "render.scene.lx.xml" and "render.options.lx.xml",
+/// made from the Cornell box example with a tiny image and a small photon map, so that frames
+/// take milliseconds. Removed with everything in it when the object goes. The example is found
+/// from the test folder's data folder (LUMICORDER2_TEST_DATA, tests/<folder>/data).
+class TinyRender {
 public:
-    static constexpr int width = 8;
-    static constexpr int height = 6;
+    static constexpr int defaultWidth = 8;
+    static constexpr int defaultHeight = 6;
 
-    RenderTestFolder() {
+    explicit TinyRender(int width = defaultWidth, int height = defaultHeight)
+        : width_(width), height_(height) {
         std::random_device random;
         folder_ =
             std::filesystem::temp_directory_path() /
-            ("lumicorder2-control-" + std::to_string(random()) + "-" + std::to_string(random()));
+            ("lumicorder2-render-" + std::to_string(random()) + "-" + std::to_string(random()));
         std::filesystem::create_directories(folder_);
         try {
             writeOptions(width, height);
@@ -40,13 +39,13 @@ public:
         }
     }
 
-    ~RenderTestFolder() {
+    ~TinyRender() {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
 
-    RenderTestFolder(const RenderTestFolder&) = delete;
-    RenderTestFolder& operator=(const RenderTestFolder&) = delete;
+    TinyRender(const TinyRender&) = delete;
+    TinyRender& operator=(const TinyRender&) = delete;
 
     static std::filesystem::path exampleFolder() {
         return (std::filesystem::path(LUMICORDER2_TEST_DATA) / ".." / ".." / ".." / "examples" /
@@ -75,7 +74,11 @@ public:
         writeFile(path(".options.lx.xml"), options);
     }
 
-    const std::filesystem::path& getFolder() const { return folder_; }
+    const std::filesystem::path& getFolder() const noexcept { return folder_; }
+
+    int getWidth() const noexcept { return width_; }
+
+    int getHeight() const noexcept { return height_; }
 
     /// The stem of the render's files.
     std::string stem() const { return (folder_ / "render").string(); }
@@ -116,6 +119,8 @@ private:
     }
 
     std::filesystem::path folder_;
+    int width_;
+    int height_;
 };
 
-}  // namespace lumicorder2::control::test
+}  // namespace lumicorder2::test
