@@ -13,6 +13,7 @@
 #include <locale>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #ifndef LUMICORDER2_VERSION
 #define LUMICORDER2_VERSION "unknown"
@@ -26,7 +27,8 @@ constexpr const char* fileHelp =
     "or its path stem NAME";
 constexpr const char* outputHelp =
     "a picture to write; its format comes from its extension: .srgb.png (sRGB PNG), .png "
-    "(PNG for the options' display), .rpng (real-PNG, CIE XYZ with a shared exponent)";
+    "(PNG for the options' display), .rpng (real-PNG, CIE XYZ with a shared exponent), "
+    ".error.png (the map of the pixels' estimated relative errors)";
 constexpr const char* adaptationHelp =
     "the luminance (cd/m2) the pictures are tone mapped for; by default the image's log-mean "
     "luminance";
@@ -69,6 +71,7 @@ struct Settings {
     std::string logFile;
     bool isQuiet = false;
     std::string summary;
+    double noise = 0.0;
 };
 
 void addFile(CLI::App& command, Settings& settings) {
@@ -92,11 +95,21 @@ void addOutputs(CLI::App& command, Settings& settings, bool isRequired) {
 
 /// The pictures of the --output options, each with its format; a name without a known
 /// extension is a usage error.
+// A picture named so is the map of the pixels' estimated errors.
+constexpr std::string_view errorMapEnding = ".error.png";
+
 std::vector<PictureRequest> findPictures(const std::vector<std::string>& outputs) {
     std::vector<std::string> formatNames;
     imaging::getWriterNames(formatNames);
     std::vector<PictureRequest> pictures;
     for (const std::string& path : outputs) {
+        const std::string lowerPath = toLower(path);
+        if (lowerPath.size() > errorMapEnding.size() &&
+            lowerPath.compare(lowerPath.size() - errorMapEnding.size(), errorMapEnding.size(),
+                              errorMapEnding) == 0) {
+            pictures.push_back({path, control::RenderDesktop::errorMapFormatIndex});
+            continue;
+        }
         const std::optional<int> format = FileNaming::findFormat(path, formatNames);
         if (!format) {
             std::string known;
@@ -171,6 +184,13 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
                      "secondsBetweenSaves)")
         ->check(CLI::NonNegativeNumber)
         ->type_name("SECONDS");
+    render
+        ->add_option("--noise", settings.noise,
+                     "render until 99 % of the pixels have an estimated relative standard error "
+                     "of their mean luminance below REL (e.g. 0.02); pixels that reach it get no "
+                     "more samples")
+        ->check(finiteAbove(0.0, "a positive relative error"))
+        ->type_name("REL");
     addOutputs(*render, settings, false);
     render->add_option("--log", settings.logFile, "write the log to FILE (default: no log)")
         ->type_name("FILE");
@@ -227,6 +247,9 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
         }
         if (given(render, "--save-interval")) {
             request.secondsBetweenSaves = settings.saveInterval;
+        }
+        if (given(render, "--noise")) {
+            request.noiseTarget = static_cast<float>(settings.noise);
         }
         if (given(render, "--log")) {
             request.logFile = settings.logFile;

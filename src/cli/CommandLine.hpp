@@ -11,16 +11,16 @@ namespace lumicorder2::cli {
 /// The command line of lumicorder2-cli:
 ///
 ///     lumicorder2-cli render FILE [--frames N] [--time SECONDS] [--threads N]
-///                                 [--save-interval SECONDS] [--output PICTURE]...
+///                                 [--save-interval SECONDS] [--noise REL] [--output PICTURE]...
 ///                                 [--adaptation CD_PER_M2] [--log FILE] [--quiet]
 ///     lumicorder2-cli write FILE --output PICTURE... [--adaptation CD_PER_M2]
 ///     lumicorder2-cli info FILE [--summary NAME]
 ///     lumicorder2-cli --help | --version
 ///
 /// FILE is a scene or options file or a bare path stem; a picture's format comes from its
-/// extension (.srgb.png, .png, .rpng, in any letter case). Parsing checks everything that can
-/// be checked before a render starts, so that a mistake never costs a render: a usage error
-/// answers exit status 2 with its reason on the error stream. Called on the console thread.
+/// extension (.srgb.png, .png, .rpng, .error.png, in any letter case). Parsing checks everything
+/// that can be checked before a render starts, so that a mistake never costs a render: a usage
+/// error answers exit status 2 with its reason on the error stream. Called on the console thread.
 class CommandLine {
 public:
     static constexpr const char* programName = "lumicorder2-cli";

@@ -29,8 +29,10 @@ struct CommandRequest {
     std::optional<double> timeLimit;
     std::optional<int> threadCount;
     std::optional<int> secondsBetweenSaves;
-    /// render and write: the pictures, and the adaptation luminance to tone map them for (cd/m²;
-    /// none: the image's log-mean luminance).
+    /// render: the relative error 99 % of the pixels are to reach (none: the options' rule).
+    std::optional<float> noiseTarget;
+    /// render and write: the pictures (a name ending in ".error.png" is the error map), and the
+    /// adaptation luminance to tone map them for (cd/m²; none: the image's log-mean luminance).
     std::vector<PictureRequest> pictures;
     std::optional<float> adaptationLuminance;
     /// render: the log file (none: no log) and whether the progress display is left out.

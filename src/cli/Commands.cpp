@@ -201,6 +201,9 @@ void Commands::configureSession(control::RenderDesktop& session, const CommandRe
     if (request.threadCount) {
         session.setWorkerCount(*request.threadCount);
     }
+    if (request.noiseTarget) {
+        session.setNoiseTarget(*request.noiseTarget);
+    }
 }
 
 void Commands::writePicture(control::RenderDesktop& session, const PictureRequest& picture) {

@@ -2,6 +2,7 @@
 
 #include "utility/TimePoint.hpp"
 
+#include <iomanip>
 #include <sstream>
 
 namespace lumicorder2::cli {
@@ -33,6 +34,13 @@ std::string ProgressLine::makeText(const control::RenderProgress& progress, bool
         text << durationText(progress.estimatedRemainingDuration) << " left";
     } else {
         text << "time left unknown";
+    }
+    if (progress.errorPercentile >= 0.0) {
+        text << "  |  error " << std::fixed << std::setprecision(2)
+             << progress.errorPercentile * 100.0 << "%";
+        if (progress.noiseTarget > 0.0) {
+            text << " (target " << progress.noiseTarget * 100.0 << "%)";
+        }
     }
     return text.str();
 }

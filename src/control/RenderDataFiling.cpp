@@ -151,6 +151,7 @@ bool RenderDataFiling::isImageRenamePending() const {
 void RenderDataFiling::syncWriteFilesAndObjects(const std::string& fileNameStem) {
     stateFileName_ = fileNameStem + stateFileEnding;
     imageFileName_ = fileNameStem + imageFileEnding;
+    momentsFileName_ = fileNameStem + momentsFileEnding;
     // Only read here: the next save completes the pending rename (a session that fails to
     // start changes no file).
     const std::string imageName =
@@ -173,6 +174,28 @@ void RenderDataFiling::syncWriteFilesAndObjects(const std::string& fileNameStem)
             className, "syncWriteFilesAndObjects");
     }
     syncForContinuingRender(stateInput, stateFileName_, imageInput, imageName);
+    syncMoments();
+}
+
+void RenderDataFiling::syncMoments() {
+    std::ifstream input(momentsFileName_, std::ios::in | std::ios::binary);
+    if (!input.is_open()) {
+        logText("no pixel moments file, error estimates start afresh");
+        return;
+    }
+    try {
+        imaging::PixelMoments moments;
+        moments.readFile(input);
+        if (moments.getFrameCount() != state_.getSamplingControl().getFrameCount() ||
+            moments.getWidth() != image_.getWidth() || moments.getHeight() != image_.getHeight()) {
+            logText("pixel moments file belongs to another save, error estimates start afresh");
+            return;
+        }
+        state_.getImageAccumulation().setMoments(moments);
+    } catch (const Exception& exception) {
+        Logger log;
+        log << "pixel moments file not read, error estimates start afresh:  " << exception.what();
+    }
 }
 
 void RenderDataFiling::syncForStartingRender() {
@@ -223,6 +246,7 @@ void RenderDataFiling::writeFiles() {
     bool isFailed = true;
     try {
         writeStateAndImageFiles();
+        writeMomentsFile();
         writeStatusFile();
         isFailed = false;
     } catch (const Exception& exception) {
@@ -272,6 +296,13 @@ void RenderDataFiling::writeStatusFile() {
     korvane::utility::writeObject<korvane::utility::XmlSerializerOut>(stream, *statusSnapshot_);
     AtomicFileWriter::writeWhole(statusFileName_, temporaryFileEnding, stream.view());
     logText("saved status render data");
+}
+
+void RenderDataFiling::writeMomentsFile() {
+    imaging::PixelMoments moments = stateSnapshot_->getImageAccumulation().getMoments();
+    moments.setFrameCount(stateSnapshot_->getSamplingControl().getFrameCount());
+    AtomicFileWriter::writeWhole(momentsFileName_, temporaryFileEnding, moments.toBytes());
+    logText("saved pixel moments render data");
 }
 
 }  // namespace lumicorder2::control

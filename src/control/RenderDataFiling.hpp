@@ -25,6 +25,8 @@ namespace lumicorder2::control {
 ///   stem.state.lx        the rendering state (byte form, written at every save)
 ///   stem.image.lx        the display image (byte form, written at every save)
 ///   stem.status.lx.xml   the status (XML, written at every save)
+///   stem.moments.lx      the pixels' luminance moments for error estimates (written at every
+///                        save; a companion: a render without it gains it from its next frame)
 ///
 /// Construction reads the options and the scene, then decides between a new render (neither
 /// state nor image file) and the continuation of a saved one (both), refusing any other set
@@ -58,6 +60,7 @@ public:
     static constexpr const char* stateFileEnding = ".state.lx";
     static constexpr const char* imageFileEnding = ".image.lx";
     static constexpr const char* statusFileEnding = ".status.lx.xml";
+    static constexpr const char* momentsFileEnding = ".moments.lx";
     /// Appended to a file's name for the temporary file a save writes first.
     static constexpr const char* temporaryFileEnding = ".saving";
 
@@ -100,6 +103,8 @@ public:
 
     const std::string& getStatusFileName() const noexcept { return statusFileName_; }
 
+    const std::string& getMomentsFileName() const noexcept { return momentsFileName_; }
+
     /// The save thread's body: `writeFiles`.
     void run() override;
 
@@ -131,6 +136,12 @@ protected:
     virtual void clearTemporaryFiles();
     /// Writes the status snapshot to its temporary file and renames it over the saved one.
     virtual void writeStatusFile();
+    /// Writes the moments of the state snapshot, marked with its frame count, atomically.
+    virtual void writeMomentsFile();
+    /// Gives the continued state the moments of its companion file when that file belongs to
+    /// the same frame; a missing, unreadable or older one is left, and the error estimates
+    /// start afresh (logged).
+    virtual void syncMoments();
 
 private:
     /// The roll-forward rule: whether a save stopped between renaming the state and the image,
@@ -143,6 +154,7 @@ private:
     std::string stateFileName_;
     std::string imageFileName_;
     std::string statusFileName_;
+    std::string momentsFileName_;
     bool isSavingAtOpening_;
     RenderingOptions options_;
     modelling::Scene scene_;

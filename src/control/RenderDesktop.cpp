@@ -5,6 +5,8 @@
 #include "control/RenderingOptions.hpp"
 #include "control/RenderingState.hpp"
 #include "control/RenderingStatus.hpp"
+#include "imaging/ErrorMapPicture.hpp"
+#include "imaging/ImageAccumulation.hpp"
 #include "imaging/ImageCieXyz.hpp"
 #include "imaging/ImageWriter.hpp"
 #include "modelling/Scene.hpp"
@@ -17,6 +19,7 @@
 #include "utility/ThreadSync.hpp"
 #include "utility/TimePoint.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <sstream>
 
@@ -231,8 +234,23 @@ void RenderDesktop::getFormattingNames(std::vector<std::string>& names) const {
 void RenderDesktop::writeImage(int formatIndex, std::ostream& stream) {
     const ThreadSync sync(*lock_);
     const ThreadSuspension suspension(*renderThread_);
+    if (formatIndex == errorMapFormatIndex) {
+        imaging::ErrorMapPicture::write(
+            renderData_->getState()->getImageAccumulation().getMoments(), noiseTarget_, stream);
+        return;
+    }
     converter_.setAdaptationLuminance(getEffectiveAdaptationLuminance());
     imaging::writeByIndex(*renderData_->getImage(), converter_, formatIndex, stream);
+}
+
+void RenderDesktop::setNoiseTarget(float target) {
+    const ThreadSync sync(*lock_);
+    noiseTarget_ = target > 0.0f && std::isfinite(target) ? target : 0.0f;
+}
+
+float RenderDesktop::getNoiseTarget() const {
+    const ThreadSync sync(*lock_);
+    return noiseTarget_;
 }
 
 float RenderDesktop::getTonemapAdaptationLuminance() const {
@@ -356,6 +374,10 @@ void RenderDesktop::renderLoop(modelling::Scene& scene, RenderingOptions& option
                                RenderingState& state, imaging::ImageCieXyz& /*image*/,
                                RenderingStatus& status) {
     try {
+        {
+            const ThreadSync sync(*lock_);
+            state.getImageAccumulation().setNoiseTarget(noiseTarget_);
+        }
         if (!state.getImageAccumulation().isComplete()) {
             RenderKernel kernel(scene, options, state, workerCount_.load());
             {
@@ -420,6 +442,9 @@ void RenderDesktop::handleFrameEnd(bool isImageChanged) {
     if (isImageChanged) {
         renderData_->getStatus()->getShortText(statusText_);
         updateRgbImage();
+        const double percentile =
+            renderData_->getState()->getImageAccumulation().getErrorPercentile();
+        errorPercentile_ = std::isfinite(percentile) ? percentile : -1.0;
     }
     // The first frame end of a session only starts the save clock.
     const std::int64_t now = TimePoint().getSeconds();
@@ -439,6 +464,10 @@ void RenderDesktop::copyProgress(RenderProgress& progress) const {
     progress.fractionCompleted = status.getFractionCompleted();
     progress.workDurationTotal = status.getWorkDurationTotal();
     status.getEstimates(progress.estimatedTotalDuration, progress.estimatedRemainingDuration);
+    const imaging::ImageAccumulation& accumulation =
+        renderData_->getState()->getImageAccumulation();
+    progress.errorPercentile = errorPercentile_;
+    progress.noiseTarget = accumulation.getNoiseTarget();
     progress.isWorking = status.isWorking();
     progress.isFinished = status.isFinished();
 }

@@ -77,6 +77,10 @@ public:
     static constexpr const char* summaryNames[summaryCount] = {
         "options summary", "scene summary", "status summary", "state summary", "image summary"};
 
+    /// The format index of `writeImage` that writes the error map (`imaging::ErrorMapPicture`)
+    /// instead of a picture of the image.
+    static constexpr int errorMapFormatIndex = -1;
+
     /// A new adaptation luminance (cd/m²) must be above this to count as set.
     static constexpr float adaptationLuminanceMinimum = 0.0001f;
 
@@ -200,6 +204,11 @@ public:
     /// state come out the same whatever the number.
     void setWorkerCount(int workerCount);
     int getWorkerCount() const;
+    /// Locked: the relative standard error each pixel's mean luminance is to reach (0: none,
+    /// the options' sample-count rule decides when the image is complete). Taken when the
+    /// render thread starts; see `imaging::ImageAccumulation::setNoiseTarget`.
+    void setNoiseTarget(float target);
+    float getNoiseTarget() const;
 
 protected:
     /// The announce hooks, called with no lock held and outside frame work. Default: nothing.
@@ -256,6 +265,9 @@ private:
     imaging::ImageConverter converter_;
     std::atomic<int> endAwaiters_{0};
     std::atomic<int> workerCount_{0};
+    float noiseTarget_ = 0.0f;
+    // The error percentile of the latest frame end (negative: none yet).
+    double errorPercentile_ = -1.0;
     // The text of the exception that ended the render thread.
     mutable std::mutex errorMutex_;
     std::string renderErrorText_;

@@ -51,6 +51,7 @@ void ImageAccumulation::setImage(ImageCieXyz* image) {
     }
     image_ = image;
     stats_.setSize(image->getWidth(), image->getHeight());
+    moments_.setSize(image->getWidth(), image->getHeight());
     samplesCount_ = 0;
     const std::int64_t count = stats_.getLength();
     try {
@@ -95,6 +96,7 @@ void ImageAccumulation::addSample(int x, int y, float coverage, const CieXyz& xy
     alpha = static_cast<signed char>(static_cast<unsigned char>(byte));
 
     stats.count = count + 1.0f;
+    moments_.add(index, xyz.getY());
     if (samplesCount_ < int32Maximum) {
         ++samplesCount_;
     }
@@ -104,6 +106,25 @@ void ImageAccumulation::analyse() {
     check("analyse");
     spread();
     mark();
+}
+
+void ImageAccumulation::setNoiseTarget(float target) {
+    noiseTarget_ = target > 0.0f && std::isfinite(target) ? target : 0.0f;
+    if (image_ != nullptr) {
+        check("setNoiseTarget");
+        mark();
+    }
+}
+
+void ImageAccumulation::setMoments(const PixelMoments& moments) {
+    if (moments.getWidth() != stats_.getWidth() || moments.getHeight() != stats_.getHeight()) {
+        throw Exception("image size doesnt match pixel stats", className, "setMoments");
+    }
+    moments_ = moments;
+    if (image_ != nullptr) {
+        check("setMoments");
+        mark();
+    }
 }
 
 float ImageAccumulation::getMaxDeviation() const {
@@ -208,6 +229,10 @@ void ImageAccumulation::spread() {
 }
 
 void ImageAccumulation::mark() {
+    if (noiseTarget_ > 0.0f) {
+        markByNoiseTarget();
+        return;
+    }
     needsMore_ = false;
     std::fill(needsSample_.begin(), needsSample_.end(), 0u);
     // Totals in double: the required count can pass the int range on a large image (it is
@@ -240,6 +265,51 @@ void ImageAccumulation::mark() {
                                 : int32Maximum;
     completedRatio_ =
         flagCount_ > 0 ? static_cast<float>(ratioSum / static_cast<double>(flagCount_)) : 0.0f;
+}
+
+void ImageAccumulation::markByNoiseTarget() {
+    std::fill(needsSample_.begin(), needsSample_.end(), 0u);
+    const double target = noiseTarget_;
+    // A pixel's error falls as one over the square root of its samples, so it needs about
+    // count x (error / target)^2 samples in all; held so that the totals stay finite.
+    constexpr double requiredLimit = 1.0e9;
+    double requiredTotal = 0.0;
+    double ratioSum = 0.0;
+    std::int64_t meetingCount = 0;
+    const PixelStats* stats = stats_.getMemory();
+    for (std::int64_t i = flagCount_ - 1; i >= 0; --i) {
+        const auto index = static_cast<std::size_t>(i);
+        const double count = stats[i].count;
+        double required = count;
+        if (moments_.meetsTarget(index, target)) {
+            ++meetingCount;
+        } else {
+            needsSample_[index >> 6] |= std::uint64_t{1} << (i & 63);
+            const PixelMoments::Pixel& moments = moments_.getPixel(index);
+            const double error = moments_.getRelativeError(index);
+            double more = PixelMoments::minimumSamples > moments.count
+                              ? static_cast<double>(PixelMoments::minimumSamples - moments.count)
+                              : 1.0;
+            if (std::isfinite(error) && moments.count >= 2) {
+                const double ratio = error / target;
+                more = std::max(more, static_cast<double>(moments.count) * (ratio * ratio - 1.0));
+            }
+            required = std::min(count + std::ceil(more), requiredLimit);
+        }
+        requiredTotal += required;
+        ratioSum += required > 0.0 ? std::min(count / required, 1.0) : 1.0;
+    }
+    needsMore_ =
+        static_cast<double>(meetingCount) < noiseTargetShare * static_cast<double>(flagCount_);
+    samplesRequiredCount_ = requiredTotal < static_cast<double>(int32Maximum)
+                                ? static_cast<std::int32_t>(requiredTotal)
+                                : int32Maximum;
+    if (!needsMore_) {
+        completedRatio_ = 1.0f;
+    } else {
+        completedRatio_ =
+            flagCount_ > 0 ? static_cast<float>(ratioSum / static_cast<double>(flagCount_)) : 0.0f;
+    }
 }
 
 }  // namespace lumicorder2::imaging

@@ -2,6 +2,7 @@
 
 #include "graphics/CieXyz.hpp"
 #include "imaging/ImageCieXyz.hpp"
+#include "imaging/PixelMoments.hpp"
 #include "imaging/PixelStats.hpp"
 #include "utility/SerializerIn.hpp"
 #include "utility/SerializerOut.hpp"
@@ -19,7 +20,14 @@ namespace lumicorder2::imaging {
 /// pixels that say yes; at the end of the frame `analyse` spreads the luminance differences to
 /// the neighbours and re-marks the pixels that still need samples. A pixel needs at least
 /// `minimumSamples`; a pixel whose mean luminance is relatively uncertain (a large deviation
-/// against its mean) may require more. Used by the render thread only; nothing is locked.
+/// against its mean) may require more.
+///
+/// Beside that rule the accumulation keeps every pixel's luminance moments (`PixelMoments`),
+/// from which it estimates each pixel's relative standard error. With a noise target set
+/// (`setNoiseTarget`), those estimates decide instead: a pixel needs samples until it has had
+/// `PixelMoments::minimumSamples` and its error is at or below the target, and the image is
+/// complete once `noiseTargetShare` of the pixels meet it; pixels that meet it get no more
+/// samples, so later frames cost less. Used by the render thread only; nothing is locked.
 /// Copies share the image reference.
 class ImageAccumulation {
 public:
@@ -32,6 +40,8 @@ public:
     /// Relative deviation (1 - Y / (Y + deviation)) per sample beyond the minimum; bits
     /// 0x3C1FBE77.
     static constexpr float relativeDeviationDivisor = 0.00975f;
+    /// The share of the pixels that must meet a noise target for the image to be complete.
+    static constexpr double noiseTargetShare = 0.99;
 
     ImageAccumulation() noexcept = default;
 
@@ -77,6 +87,22 @@ public:
     /// The square root of the largest `variance` over all pixels; 0 without pixels.
     float getMaxDeviation() const;
 
+    /// Sets the relative standard error every pixel's mean luminance is to reach (0, negative or
+    /// not a number: none, and the sample-count rule decides) and re-marks the pixels.
+    void setNoiseTarget(float target);
+
+    float getNoiseTarget() const noexcept { return noiseTarget_; }
+
+    /// The luminance moments of the samples added (sized with the image).
+    const PixelMoments& getMoments() const noexcept { return moments_; }
+
+    /// Takes moments kept from an earlier run and re-marks the pixels. Throws `Exception` "image
+    /// size doesnt match pixel stats" (method "setMoments") when their size differs.
+    void setMoments(const PixelMoments& moments);
+
+    /// The relative error that `noiseTargetShare` of the pixels are at or below.
+    double getErrorPercentile() const { return moments_.getErrorPercentile(noiseTargetShare); }
+
     /// The statistics of pixel (x, y), wrapped into the pixels like `Sheet<>::get`.
     const PixelStats& getStats(int x, int y) const { return stats_.get(x, y); }
 
@@ -102,6 +128,8 @@ private:
     void spread();
     /// Sets the flags, needsMore, samplesRequiredCount and completedRatio from the statistics.
     void mark();
+    /// mark's rule while a noise target is set.
+    void markByNoiseTarget();
 
     ImageCieXyz* image_ = nullptr;
     korvane::utility::Sheet<PixelStats> stats_;
@@ -113,6 +141,8 @@ private:
     std::int32_t samplesCount_ = 0;
     std::int32_t samplesRequiredCount_ = 0;
     float completedRatio_ = 0.0f;
+    PixelMoments moments_;
+    float noiseTarget_ = 0.0f;
 };
 
 }  // namespace lumicorder2::imaging

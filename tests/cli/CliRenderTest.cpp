@@ -1,12 +1,15 @@
 #include "CliTestSupport.hpp"
 #include "control/SavedStateBytes.hpp"
+#include "imaging/PixelMoments.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -51,6 +54,14 @@ std::size_t imageFileSize(int width, int height) {
     return 588u + 13u * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
 }
 
+/// The luminance moments a render saved beside its state.
+imaging::PixelMoments momentsOf(const std::string& stem) {
+    std::ifstream stream(stem + ".moments.lx", std::ios::binary);
+    imaging::PixelMoments moments;
+    moments.readFile(stream);
+    return moments;
+}
+
 /// Whether the folder holds no temporary file of a save.
 bool hasNoTemporaryFiles(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -83,6 +94,8 @@ TEST(CliRender, ContinuingInANewProcessMatchesOneRun) {
         const SavedSet oneRun = SavedSet::of(whole);
         EXPECT_EQ(oneRun.image.size(), imageFileSize(24, 16));
         EXPECT_TRUE(continued.image == oneRun.image) << "the image files differ";
+        EXPECT_TRUE(readFile(split + ".moments.lx") == readFile(whole + ".moments.lx"))
+            << "the moments files differ";
 
         // The state files are identical but for the accumulation's count of the samples added
         // in the session that saved them: 5 frames' worth in one, 2 frames' in the other.
@@ -112,6 +125,65 @@ TEST(CliRender, RunsToCompletionAndThenHasNothingLeftToDo) {
     ASSERT_EQ(runCli(folder, {"render", stem, "--quiet"}, &out), 0);
     EXPECT_EQ(out, "");
     EXPECT_EQ(framesOf(stem), frames);
+}
+
+// A looser noise target ends the render sooner, and what each render's moments promise holds
+// against a much longer render: the pixels' relative differences from it have an RMS no larger
+// than the target and the reference's own error together (with room for the RMS's spread over
+// the lit pixels). The error picture is the image with a legend below it.
+TEST(CliRender, SlowNoiseTargetStopsWhenThePixelsMeetIt) {
+    TestFolder folder;
+    const std::string reference = folder.addTinyRender("reference", 12, 8);
+    constexpr double referenceTarget = 0.1;
+    ASSERT_EQ(runCli(folder, {"render", reference, "--noise", "0.1", "--quiet"}), 0);
+    const imaging::PixelMoments referenceMoments = momentsOf(reference);
+
+    int previousFrames = 0;
+    for (const double target : {0.4, 0.2}) {
+        SCOPED_TRACE(target);
+        const std::string stem = folder.addTinyRender("target" + std::to_string(target), 12, 8);
+        ASSERT_EQ(runCli(folder, {"render", stem, "--noise", std::to_string(target), "--output",
+                                  stem + ".error.png", "--quiet"}),
+                  0);
+        EXPECT_TRUE(isFinished(stem));
+        const int frames = framesOf(stem);
+        EXPECT_GT(frames, previousFrames);
+        previousFrames = frames;
+
+        const imaging::PixelMoments moments = momentsOf(stem);
+        ASSERT_EQ(moments.getFrameCount(), frames);
+        EXPECT_LE(moments.getErrorPercentile(0.99), target);
+        double squares = 0.0;
+        int lit = 0;
+        for (std::size_t i = 0; i < 12 * 8; ++i) {
+            const auto& pixel = moments.getPixel(i);
+            const auto& referencePixel = referenceMoments.getPixel(i);
+            const double expected = referencePixel.sum / referencePixel.count;
+            if (!(expected > 0.0)) {
+                continue;  // a black pixel: nothing to be relative to
+            }
+            ++lit;
+            const double difference = pixel.sum / pixel.count / expected - 1.0;
+            squares += difference * difference;
+        }
+        ASSERT_GT(lit, 30);
+        const double rms = std::sqrt(squares / lit);
+        EXPECT_LE(rms, 1.3 * std::hypot(target, referenceTarget)) << rms;
+
+        const std::string picture = readFile(stem + ".error.png");
+        ASSERT_GT(picture.size(), 24u);
+        EXPECT_EQ(picture.substr(0, 8), "\x89PNG\r\n\x1A\n");
+        // IHDR: at least the image's width (the legend needs some), and its height with the
+        // legend below it.
+        const auto word = [&picture](std::size_t at) {
+            return (unsigned(std::uint8_t(picture[at])) << 24) |
+                   (unsigned(std::uint8_t(picture[at + 1])) << 16) |
+                   (unsigned(std::uint8_t(picture[at + 2])) << 8) |
+                   unsigned(std::uint8_t(picture[at + 3]));
+        };
+        EXPECT_GE(word(16), 12u);
+        EXPECT_GT(word(20), 8u);
+    }
 }
 
 TEST(CliRender, TimeLimitStopsAtAFrameEnd) {

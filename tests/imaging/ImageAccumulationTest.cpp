@@ -102,6 +102,52 @@ TEST(ImageAccumulation, TwoHundredSamplesPerPixelCompleteTheImage) {
     }
 }
 
+// A flat wall with two noisy pixels (a caustic's): with a noise target, the flat pixels stop at
+// the minimum sample count while the noisy ones go on until they too meet the target.
+TEST(ImageAccumulation, NoiseTargetGivesNoisyPixelsMoreSamples) {
+    constexpr int size = 10;
+    constexpr float target = 0.05f;
+    ImageCieXyz image(size, size);
+    ImageAccumulation accumulation;
+    accumulation.setImage(&image);
+    accumulation.setNoiseTarget(target);
+    const auto isNoisy = [](int x, int y) { return (x == 0 && y == 0) || (x == 5 && y == 5); };
+
+    int frames = 0;
+    for (; frames < 2000 && !accumulation.isComplete(); ++frames) {
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                if (!accumulation.shouldSample(x, y)) {
+                    continue;
+                }
+                // Noisy: 0 and 10 alternating (relative deviation 1, so about 400 samples);
+                // flat: 1 with a per-mille ripple.
+                const float luminance = isNoisy(x, y) ? (frames % 2 == 0 ? 0.0f : 10.0f)
+                                                      : 1.0f + 0.001f * float(frames % 3);
+                accumulation.addSample(x, y, hit, grey(luminance), 0.5f, 0.5f);
+            }
+        }
+        accumulation.analyse();
+    }
+
+    ASSERT_TRUE(accumulation.isComplete());
+    EXPECT_EQ(1.0f, accumulation.getCompletedRatio());
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float count = accumulation.getStats(x, y).count;
+            if (isNoisy(x, y)) {
+                EXPECT_GE(count, 400.0f) << x << ", " << y;
+                EXPECT_LE(count, 420.0f) << x << ", " << y;
+            } else {
+                EXPECT_EQ(count, float(PixelMoments::minimumSamples)) << x << ", " << y;
+            }
+        }
+    }
+    // Both noisy pixels reach the target together, so the image needs both of them.
+    EXPECT_LE(accumulation.getErrorPercentile(), target);
+    EXPECT_LE(accumulation.getMoments().getRelativeError(0), target);
+}
+
 TEST(ImageAccumulation, HalfTheSamplesGiveHalfTheCompletedRatio) {
     ImageCieXyz image(2, 2);
     ImageAccumulation accumulation;
