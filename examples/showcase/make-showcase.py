@@ -380,6 +380,8 @@ def options():
     x.close("displayCharacteristics")
     x.bool("isIlluminationLogging", False)
     x.bool("isRasterizerLogging", False)
+    x.comment("progressive photon gathers: 2/3 shrinks their radius frame by frame, 1 keeps it")
+    x.float("photonRadiusAlpha", 2.0 / 3.0)
     x.close("lumicorder2__control__RenderingOptions")
     return x.text()
 

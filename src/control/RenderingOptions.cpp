@@ -12,6 +12,8 @@ namespace {
 // The lowest adaptation luminance kept: the tone mapping takes logarithms of it.
 constexpr float lowestAdaptationLuminance = 0.0001f;
 
+constexpr const char* photonRadiusAlphaName = "photonRadiusAlpha";
+
 }  // namespace
 
 void RenderingOptions::write(korvane::utility::SerializerOut& out) const {
@@ -30,6 +32,8 @@ void RenderingOptions::write(korvane::utility::SerializerOut& out) const {
     writeItem(out, "displayCharacteristics", displayCharacteristics_);
     writeItem(out, "isIlluminationLogging", isIlluminationLogging_);
     writeItem(out, "isRasterizerLogging", isRasterizerLogging_);
+    writeItem(out, photonRadiusAlphaName, photonRadiusAlpha_,
+              "progressive photon gathers: 2/3 shrinks their radius frame by frame, 1 keeps it");
 }
 
 void RenderingOptions::read(korvane::utility::SerializerIn& in) {
@@ -48,7 +52,18 @@ void RenderingOptions::read(korvane::utility::SerializerIn& in) {
     readItem(in, "displayCharacteristics", displayCharacteristics_);
     readItem(in, "isIlluminationLogging", isIlluminationLogging_);
     readItem(in, "isRasterizerLogging", isRasterizerLogging_);
+    readPhotonRadiusAlpha(in);
     validate();
+}
+
+void RenderingOptions::readPhotonRadiusAlpha(korvane::utility::SerializerIn& in) {
+    // The item came later than the others: a file written before it ends without it, and its
+    // gathers keep their radius as they did.
+    if (in.isNextItem(photonRadiusAlphaName)) {
+        korvane::utility::readItem(in, photonRadiusAlphaName, photonRadiusAlpha_);
+    } else {
+        photonRadiusAlpha_ = keptRadiusAlpha;
+    }
 }
 
 bool RenderingOptions::operator==(const RenderingOptions& other) const noexcept {
@@ -69,7 +84,8 @@ bool RenderingOptions::operator==(const RenderingOptions& other) const noexcept 
            display.getChromaticities() == otherDisplay.getChromaticities() &&
            display.getGamma() == otherDisplay.getGamma() &&
            isIlluminationLogging_ == other.isIlluminationLogging_ &&
-           isRasterizerLogging_ == other.isRasterizerLogging_;
+           isRasterizerLogging_ == other.isRasterizerLogging_ &&
+           photonRadiusAlpha_ == other.photonRadiusAlpha_;
 }
 
 void RenderingOptions::validate() noexcept {
@@ -88,6 +104,9 @@ void RenderingOptions::validate() noexcept {
     emitterPathEndThreshold_ = Float01c::clamp(emitterPathEndThreshold_);
     eyePathLengthLimit_ = std::max(eyePathLengthLimit_, 1);
     eyePathEndThreshold_ = Float01c::clamp(eyePathEndThreshold_);
+    photonRadiusAlpha_ = photonRadiusAlpha_ >= lowestRadiusAlpha
+                             ? std::min(photonRadiusAlpha_, keptRadiusAlpha)
+                             : lowestRadiusAlpha;
 }
 
 }  // namespace lumicorder2::control

@@ -23,7 +23,7 @@ public:
 
     /// The defaults: 240 seconds between saves, adaptation luminance 30 cd/m², 1 emitter path,
     /// 50000 photons, emittance threshold 10 W, path length limits 16, end thresholds 0, the
-    /// default display, no logging.
+    /// default display, no logging, photon radius alpha 2/3 (progressive gathers).
     RenderingOptions() noexcept = default;
 
     const RenderingOptionsImmutable& getImmutableOptions() const noexcept { return *this; }
@@ -63,6 +63,18 @@ public:
 
     bool isRasterizerLogging() const noexcept { return isRasterizerLogging_; }
 
+    /// The progressive photon gathers' α: frame after frame each gather's radius shrinks as
+    /// r²ᵢ₊₁ = r²ᵢ (i + α) / (i + 1), so that the estimate's bias and noise both vanish; 1 keeps
+    /// the k-nearest radius of every frame (the behaviour of files that lack the item).
+    float getPhotonRadiusAlpha() const noexcept { return photonRadiusAlpha_; }
+
+    /// The α of files without the item, and the value above which the radius is kept.
+    static constexpr float keptRadiusAlpha = 1.0f;
+    /// The α of new options: the usual choice, which balances the falls of bias and noise.
+    static constexpr float progressiveRadiusAlpha = 2.0f / 3.0f;
+    /// The lowest α kept: below it the noise would shrink too slowly to matter.
+    static constexpr float lowestRadiusAlpha = 0.1f;
+
     const char* getClassName() const noexcept { return className; }
 
     const char* getClassDescription() const noexcept { return classDescription; }
@@ -71,12 +83,14 @@ public:
     /// "tonemapAdaptationLuminance", "emitterPathNumber", "photonMapSize",
     /// "lightsourceEmittanceThreshold", "emitterPathLengthLimit", "emitterPathEndThreshold",
     /// "eyePathLengthLimit", "eyePathEndThreshold", "displayCharacteristics",
-    /// "isIlluminationLogging", "isRasterizerLogging".
+    /// "isIlluminationLogging", "isRasterizerLogging", "photonRadiusAlpha".
     void write(korvane::utility::SerializerOut& out) const;
     /// Reads the items of write (an empty item keeps the field), then brings every value into
     /// its range: counts and limits below 0 become 0, except the eye path length limit, which is
     /// at least 1; the adaptation luminance is above 0 (else 0.0001); the emittance threshold is
-    /// at least 0; the end thresholds are within [0, 1]. Not-a-number floats count as too low.
+    /// at least 0; the end thresholds are within [0, 1]; the photon radius alpha is within
+    /// [0.1, 1]. Not-a-number floats count as too low. A file that ends after
+    /// "isRasterizerLogging" has the photon radius alpha 1 (the radius kept).
     void read(korvane::utility::SerializerIn& in);
 
     /// Every field equal, the fixed part and the display description included.
@@ -84,6 +98,7 @@ public:
 
 private:
     void validate() noexcept;
+    void readPhotonRadiusAlpha(korvane::utility::SerializerIn& in);
 
     int secondsBetweenSaves_ = 240;
     float tonemapAdaptationLuminance_ = 30.0f;
@@ -97,6 +112,7 @@ private:
     imaging::DisplayMeasures displayCharacteristics_;
     bool isIlluminationLogging_ = false;
     bool isRasterizerLogging_ = false;
+    float photonRadiusAlpha_ = progressiveRadiusAlpha;
 };
 
 }  // namespace lumicorder2::control

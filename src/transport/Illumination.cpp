@@ -3,6 +3,7 @@
 #include "interaction/EmitterPathNode.hpp"
 #include "interaction/EyePathNode.hpp"
 #include "transport/IlluminationBuffers.hpp"
+#include "transport/ProgressiveRadius.hpp"
 #include "transport/SamplingControl.hpp"
 #include "transport/SpacetimeIndex.hpp"
 #include "utility/Logger.hpp"
@@ -53,15 +54,17 @@ Illumination::~Illumination() = default;
 
 void Illumination::prepareFrame(const SpacetimeIndex& spacetimeIndex,
                                 SamplingControl& samplingControl) {
+    radiusSquaredScale_ =
+        ProgressiveRadius::getSquaredScale(photonRadiusAlpha_, samplingControl.getFrameCount());
     traceDirect(spacetimeIndex, samplingControl);
     tracePhotons(spacetimeIndex, 1, samplingControl);
 }
 
 Light Illumination::estimateFromMap(const PhotonMap& map, Float01c specularityLimit,
                                     const UnitVector3f& towardEye, const EyePathNode& node,
-                                    IlluminationBuffers& buffers) {
+                                    IlluminationBuffers& buffers) const {
     const PhotonMapBuffers* gathered =
-        map.gather(node.getPosition(), buffers.getPhotonMapBuffers());
+        map.gather(node.getPosition(), buffers.getPhotonMapBuffers(), radiusSquaredScale_);
     if (gathered == nullptr) {
         return Light::zero;
     }

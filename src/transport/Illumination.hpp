@@ -119,14 +119,21 @@ public:
 
     bool isLogging() const noexcept { return isLogging_; }
 
+    /// The α of progressive photon gathers (`ProgressiveRadius`); 1, the default, keeps the
+    /// k-nearest radius. Takes effect at the next `prepareFrame`.
+    void setPhotonRadiusAlpha(float alpha) noexcept { photonRadiusAlpha_ = alpha; }
+
+    /// The factor of the current frame's gather radius squared.
+    float getRadiusSquaredScale() const noexcept { return radiusSquaredScale_; }
+
 private:
     /// The photon map's estimate at the node: its gathered photons through the node's
     /// scattering, or zero when nothing is gathered.
-    static interaction::Light estimateFromMap(const PhotonMap& map,
-                                              korvane::utility::Float01c specularityLimit,
-                                              const korvane::graphics::UnitVector3f& towardEye,
-                                              const interaction::EyePathNode& node,
-                                              IlluminationBuffers& buffers);
+    interaction::Light estimateFromMap(const PhotonMap& map,
+                                       korvane::utility::Float01c specularityLimit,
+                                       const korvane::graphics::UnitVector3f& towardEye,
+                                       const interaction::EyePathNode& node,
+                                       IlluminationBuffers& buffers) const;
 
     std::vector<EmitterPath> directPaths_;
     PhotonMap generalMap_;
@@ -141,6 +148,9 @@ private:
     std::int64_t estimateCount_ = 0;
     std::int64_t gatherCount_ = 0;
     bool isLogging_;
+    float photonRadiusAlpha_ = 1.0f;
+    /// The frame's factor of the gathers' squared radius (`ProgressiveRadius`).
+    float radiusSquaredScale_ = 1.0f;
 };
 
 }  // namespace lumicorder2::transport

@@ -136,8 +136,8 @@ std::int32_t PhotonMap::getRemainingCapacity() const noexcept {
     return capacity_ - static_cast<std::int32_t>(photons_.size());
 }
 
-const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position,
-                                          PhotonMapBuffers& buffers) const {
+const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, PhotonMapBuffers& buffers,
+                                          float radiusSquaredScale) const {
     if (!octree_ || octree_->isEmpty() || octreeDepth_ < 1) {
         return nullptr;
     }
@@ -209,12 +209,12 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position,
     if (held == 0) {
         return nullptr;
     }
-    filter(buffers);
+    filter(buffers, radiusSquaredScale);
     buffers.addGather();
     return &buffers;
 }
 
-void PhotonMap::filter(PhotonMapBuffers& buffers) noexcept {
+void PhotonMap::filter(PhotonMapBuffers& buffers, float radiusSquaredScale) noexcept {
     const std::span<LightStream> streams = buffers.getStreamsWritable();
     const std::span<const float> distances = buffers.getDistances();
     // The filter's radius is the farthest photon taken.
@@ -222,6 +222,7 @@ void PhotonMap::filter(PhotonMapBuffers& buffers) noexcept {
     for (const float distance2 : distances) {
         radius2 = std::max(radius2, distance2);
     }
+    radius2 *= radiusSquaredScale;
     const float area = filterAlpha / (filterPi * radius2);
     for (std::size_t i = 0; i < streams.size(); ++i) {
         const float distance2 = distances[i];

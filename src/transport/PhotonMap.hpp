@@ -69,9 +69,12 @@ public:
     /// The filtered streams of the photons nearest to `position`, in `buffers` (reserved here
     /// for `gatherSize` if they are not yet), whose gather count grows by 1; null when nothing
     /// could be gathered (no octree, no photon indexed, a cube of no size, or a query point
-    /// that is not finite). Reads the map only.
+    /// that is not finite). Reads the map only. The filter's radius is the farthest photon
+    /// taken; `radiusSquaredScale` (at most 1) shrinks it for progressive gathers, and the
+    /// photons beyond the shrunk radius weigh nothing.
     virtual const PhotonMapBuffers* gather(const korvane::graphics::Vector3f& position,
-                                           PhotonMapBuffers& buffers) const;
+                                           PhotonMapBuffers& buffers,
+                                           float radiusSquaredScale = 1.0f) const;
 
     std::int32_t getPhotonCount() const noexcept {
         return static_cast<std::int32_t>(photons_.size());
@@ -101,7 +104,7 @@ private:
     float getCubeSize() const noexcept;
 
     /// Applies the filter to the gathered streams.
-    static void filter(PhotonMapBuffers& buffers) noexcept;
+    static void filter(PhotonMapBuffers& buffers, float radiusSquaredScale) noexcept;
 
     std::int32_t capacity_;
     std::vector<Photon> photons_;

@@ -137,6 +137,10 @@ bool SerializerIn::readTagOpen(const char*) {
 
 void SerializerIn::readTagClose(const char*) {}
 
+bool SerializerIn::isNextItem(const char*) {
+    return true;
+}
+
 bool SerializerIn::readTagOpenElement(const char*, const char*, bool& isSequenceEnded) {
     isSequenceEnded = true;
     return true;

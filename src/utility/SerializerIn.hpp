@@ -51,6 +51,11 @@ public:
     virtual bool readTagOpenElement(const char* sequenceName, const char* elementName,
                                     bool& isSequenceEnded);
 
+    /// Whether the next item is the named one, for items that files written before them lack.
+    /// Tagged forms look at the next tag without taking it; untagged forms hold every item of
+    /// their version in order, so the answer is true.
+    virtual bool isNextItem(const char* name);
+
     /// Whether items are framed by tags, so that sequences end at a closing tag instead of
     /// after an element count (XML forms).
     virtual bool isTagged() const { return false; }

@@ -268,7 +268,19 @@ void XmlSerializerIn::skipWhiteSpace() {
     }
 }
 
+bool XmlSerializerIn::isNextItem(const char* name) {
+    readTag();
+    isTagPending_ = true;
+    XmlSerializerOut::makeElementName(name, elementName_);
+    return (tagKind_ == TagKind::opening || tagKind_ == TagKind::empty) &&
+           tagContent_ == elementName_;
+}
+
 void XmlSerializerIn::readTag() {
+    if (isTagPending_) {
+        isTagPending_ = false;
+        return;
+    }
     do {
         while (readCharacter() != '<') {
         }

@@ -52,6 +52,8 @@ public:
     void readTagClose(const char* name) override;
     bool readTagOpenElement(const char* sequenceName, const char* elementName,
                             bool& isSequenceEnded) override;
+    /// Reads the next tag and keeps it for the next read of a tag.
+    bool isNextItem(const char* name) override;
 
     bool isTagged() const override { return true; }
 
@@ -91,6 +93,8 @@ private:
     int column_ = 1;
     bool isAfterLineFeed_ = false;
     std::string elementName_;
+    /// Whether the last tag read was only looked at (isNextItem) and is the next one.
+    bool isTagPending_ = false;
 };
 
 }  // namespace korvane::utility

@@ -186,6 +186,29 @@ TEST(CliRender, SlowNoiseTargetStopsWhenThePixelsMeetIt) {
     }
 }
 
+// An options file without the photon radius item renders as one that keeps the radius (α 1),
+// so that files written before the item give the images they gave; the progressive α 2/3
+// changes the image from the second frame on.
+TEST(CliRender, OptionsWithoutThePhotonRadiusItemKeepTheRadius) {
+    TestFolder folder;
+    const auto render = [&folder](const std::string& name, const std::string& alphaItem) {
+        const std::string stem = folder.addTinyRender(name);
+        if (!alphaItem.empty()) {
+            std::string options = readFile(stem + ".options.lx.xml");
+            const std::string end = "</lumicorder2__control__RenderingOptions>";
+            options.insert(options.find(end), "\t<photonRadiusAlpha type='floatingpointsingle'>" +
+                                                  alphaItem + "</photonRadiusAlpha>\n");
+            writeFile(stem + ".options.lx.xml", options);
+        }
+        EXPECT_EQ(runCli(folder, {"render", stem, "--frames", "4", "--quiet"}), 0);
+        return readFile(stem + ".image.lx");
+    };
+    const std::string old = render("old", "");
+    EXPECT_EQ(old.size(), imageFileSize(24, 16));
+    EXPECT_TRUE(render("kept", "1") == old);
+    EXPECT_FALSE(render("progressive", "0.666667") == old);
+}
+
 TEST(CliRender, TimeLimitStopsAtAFrameEnd) {
     TestFolder folder;
     const std::string stem = folder.addTinyRender("render", 96, 64);

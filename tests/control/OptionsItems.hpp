@@ -5,6 +5,7 @@
 #include "utility/XmlSerializerIn.hpp"
 #include "utility/XmlSerializerOut.hpp"
 
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -52,6 +53,8 @@ struct OptionsItems {
         "\t<displayCharacteristics type='lumicorder2::imaging::DisplayMeasures'/>\n";
     std::string isIlluminationLogging = "";
     std::string isRasterizerLogging = "";
+    /// Left out of the document when absent, as in files written before the item.
+    std::optional<std::string> photonRadiusAlpha = std::string();
 };
 
 // A basic item: empty for an empty value.
@@ -86,6 +89,9 @@ inline std::string optionsDocument(const OptionsItems& items) {
            items.displayCharacteristics +
            item("isIlluminationLogging", "boolean", items.isIlluminationLogging) +
            item("isRasterizerLogging", "boolean", items.isRasterizerLogging) +
+           (items.photonRadiusAlpha
+                ? item("photonRadiusAlpha", "floatingpointsingle", *items.photonRadiusAlpha)
+                : std::string()) +
            "</lumicorder2__control__RenderingOptions>\n";
 }
 
@@ -138,6 +144,7 @@ inline OptionsItems otherItems() {
         "\t</displayCharacteristics>\n";
     items.isIlluminationLogging = "1";
     items.isRasterizerLogging = "1";
+    items.photonRadiusAlpha = "0.5";
     return items;
 }
 
@@ -237,6 +244,8 @@ inline const std::string defaultDocument =
     "\t</displayCharacteristics>\n"
     "\t<isIlluminationLogging type='boolean'>0</isIlluminationLogging>\n"
     "\t<isRasterizerLogging type='boolean'>0</isRasterizerLogging>\n"
+    "\t<!-- progressive photon gathers: 2/3 shrinks their radius frame by frame, 1 keeps it -->\n"
+    "\t<photonRadiusAlpha type='floatingpointsingle'>0.666667</photonRadiusAlpha>\n"
     "</lumicorder2__control__RenderingOptions>\n";
 
 }  // namespace lumicorder2::control::test

@@ -46,6 +46,7 @@ void expectDefaults(const RenderingOptions& options) {
     EXPECT_EQ(options.getDisplayCharacteristics().getGamma(), display.getGamma());
     EXPECT_FALSE(options.isIlluminationLogging());
     EXPECT_FALSE(options.isRasterizerLogging());
+    EXPECT_EQ(options.getPhotonRadiusAlpha(), 2.0f / 3.0f);
 }
 
 TEST(RenderingOptions, ConstructionGivesTheDefaults) {
@@ -106,6 +107,16 @@ TEST(RenderingOptions, ReadsEveryItem) {
     EXPECT_EQ(display.getGamma(), Vector3f(2.4f, 2.2f, 1.8f));
     EXPECT_TRUE(options.isIlluminationLogging());
     EXPECT_TRUE(options.isRasterizerLogging());
+    EXPECT_EQ(options.getPhotonRadiusAlpha(), 0.5f);
+}
+
+// Files written before the item keep the k-nearest radius, so that they render as they did.
+TEST(RenderingOptions, FileWithoutThePhotonRadiusAlphaKeepsTheRadius) {
+    OptionsItems items = otherItems();
+    items.photonRadiusAlpha.reset();
+    const RenderingOptions options = readOptions(optionsDocument(items));
+    EXPECT_EQ(options.getPhotonRadiusAlpha(), 1.0f);
+    EXPECT_TRUE(options.isRasterizerLogging());
 }
 
 TEST(RenderingOptions, ReadingBringsValuesIntoRange) {
@@ -122,6 +133,7 @@ TEST(RenderingOptions, ReadingBringsValuesIntoRange) {
         emitterPathEndThreshold,
         eyePathLengthLimit,
         eyePathEndThreshold,
+        photonRadiusAlpha,
     };
 
     const struct {
@@ -158,6 +170,10 @@ TEST(RenderingOptions, ReadingBringsValuesIntoRange) {
         {Field::eyePathEndThreshold, "1.5", 1},
         {Field::eyePathEndThreshold, "-0.2", 0},
         {Field::eyePathEndThreshold, "0.5", 0.5f},
+        {Field::photonRadiusAlpha, "0", 0.1f},
+        {Field::photonRadiusAlpha, "-1", 0.1f},
+        {Field::photonRadiusAlpha, "0.75", 0.75f},
+        {Field::photonRadiusAlpha, "1.5", 1},
     };
 
     for (const auto& c : cases) {
@@ -211,6 +227,10 @@ TEST(RenderingOptions, ReadingBringsValuesIntoRange) {
         case Field::eyePathEndThreshold:
             items.eyePathEndThreshold = c.value;
             actual = readOptions(optionsDocument(items)).getEyePathEndThreshold();
+            break;
+        case Field::photonRadiusAlpha:
+            items.photonRadiusAlpha = c.value;
+            actual = readOptions(optionsDocument(items)).getPhotonRadiusAlpha();
             break;
         }
         EXPECT_EQ(actual, c.expected);
