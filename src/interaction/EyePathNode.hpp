@@ -43,12 +43,29 @@ public:
                            korvane::utility::Float01c specularityLimit) const noexcept;
     // 22. The light the streams (each arriving along its direction, toward the surface) send
     // into `outgoing`, through the components whose specularity is below the limit:
-    // Σ over streams (last first) of power ⊙ Σ_i weight_i × scattering_i (× cosine_i), times
-    // reflectivity ÷ (Σ of those weights) × π; zero when no component is below the limit.
+    // Σ over streams (last first) of power ⊙ Σ_i weight_i × (1 − idealness_i) × scattering_i
+    // (× cosine_i), times reflectivity ÷ (Σ of those weights); zero when no component is below
+    // the limit. The share 1 − idealness is the part of a component's light that eye paths
+    // estimate here rather than follow.
     virtual Light estimateFromPhotons(std::span<const LightStream> photons,
                                       const korvane::graphics::UnitVector3f& outgoing,
                                       bool isCosineApplied,
                                       korvane::utility::Float01c specularityLimit) const noexcept;
+
+    /// The power heuristic (Veach 1997, exponent 2) for a sample of density `density` against
+    /// one other strategy of density `otherDensity`: density² ÷ (density² + otherDensity²);
+    /// 1 when the other strategy cannot make the sample (density 0 or not a number), else 0
+    /// when this one has none; finite for every input (radiometry.md R17).
+    static float powerHeuristic(float density, float otherDensity) noexcept;
+
+    /// The light a stream of irradiance from an emitter point (arriving along its direction)
+    /// sends into `outgoing` through the share of each component that eye paths follow
+    /// (idealness > 0), each component weighted by the power heuristic of the emitter point's
+    /// density `pointDensity` against its continuation density (radiometry.md R17):
+    /// Σ_i ρ w_i s_i f̂_i k_i × (p_l² ÷ (p_l² + p_b,i²)) ⊙ the stream's light.
+    Light estimateContinued(const LightStream& stream,
+                            const korvane::graphics::UnitVector3f& outgoing,
+                            const ComponentChoice& choice, float pointDensity) const noexcept;
 };
 
 }  // namespace lumicorder2::interaction

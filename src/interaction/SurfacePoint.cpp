@@ -90,6 +90,61 @@ void SurfacePoint::makeRay(const UnitVector3f& direction, bool isTransmitted,
     ray.setContinuation(position_, direction, objectId_, geometricNormal_, isTransmitted);
 }
 
+float SurfacePoint::ComponentChoice::getEndProbability() const noexcept {
+    float end = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        end += probabilities[static_cast<std::size_t>(i)] *
+               (1.0f - idealness[static_cast<std::size_t>(i)]);
+    }
+    return end;
+}
+
+float SurfacePoint::idealnessOf(float specularity) noexcept {
+    return specularity > 0.9f ? 1.0f : (specularity < 0.1f ? 0.0f : specularity);
+}
+
+SurfacePoint::ComponentChoice SurfacePoint::getComponentChoice() const noexcept {
+    const Brdf::Components components = scattering_.getComponents();
+    ComponentChoice choice;
+    choice.count = components.count < Brdf::Components::maximumCount
+                       ? components.count
+                       : Brdf::Components::maximumCount;
+    float weightSum = 0.0f;
+    for (int i = 0; i < choice.count; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        const float weight = components.weights[index];
+        // Light components are not worth a path of their own ("!(w >= 0.1)" also drops
+        // not-a-numbers).
+        choice.probabilities[index] = weight >= minimumComponentWeight ? weight : 0.0f;
+        choice.isAnyDropped =
+            choice.isAnyDropped || (weight > 0.0f && !(weight >= minimumComponentWeight));
+        weightSum += choice.probabilities[index];
+        choice.specularities[index] = components.specularities[index];
+    }
+    for (int i = 0; i < choice.count; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (choice.probabilities[index] > 0.0f) {
+            choice.probabilities[index] /= weightSum;
+            choice.idealness[index] = idealnessOf(components.specularities[index]);
+        }
+    }
+    return choice;
+}
+
+float SurfacePoint::getContinuationDensity(const ComponentChoice& choice, int component,
+                                           const UnitVector3f& incoming,
+                                           const UnitVector3f& outgoing) const noexcept {
+    if (component < 0 || component >= choice.count) {
+        return 0.0f;
+    }
+    const auto index = static_cast<std::size_t>(component);
+    // The lobe's colour has mean 1, so the mean of its value is the density its sampling
+    // follows (docs/radiometry.md R7, R9, R10).
+    return choice.probabilities[index] * choice.idealness[index] *
+           scattering_.getScattering(component, incoming, outgoing).mean() *
+           scattering_.getCosineFactor(component, outgoing);
+}
+
 SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& randoms,
                                                   const UnitVector3f& incoming,
                                                   Ray& ray) const noexcept {
@@ -102,15 +157,22 @@ SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& rand
                               : Brdf::Components::maximumCount;
         std::array<float, Brdf::Components::maximumCount> weights{};
         float weightSum = 0.0f;
+        float totalWeight = 0.0f;
+        bool isAnyDropped = false;
         int lastChoosable = -1;
         for (int i = 0; i < count; ++i) {
             const float weight = components.weights[static_cast<std::size_t>(i)];
             // Light components are not worth a path of their own ("!(w >= 0.1)" also drops
             // not-a-numbers).
             weights[static_cast<std::size_t>(i)] = weight >= minimumComponentWeight ? weight : 0.0f;
+            if (weight > 0.0f) {
+                totalWeight += weight;
+            }
             if (weights[static_cast<std::size_t>(i)] > 0.0f) {
                 weightSum += weights[static_cast<std::size_t>(i)];
                 lastChoosable = i;
+            } else if (weight > 0.0f) {
+                isAnyDropped = true;
             }
         }
         if (lastChoosable >= 0) {
@@ -127,8 +189,7 @@ SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& rand
             const int component = histogram.pick(randoms[randomComponent]);
 
             const float specularity = components.specularities[static_cast<std::size_t>(component)];
-            const float idealness =
-                specularity > 0.9f ? 1.0f : (specularity < 0.1f ? 0.0f : specularity);
+            const float idealness = idealnessOf(specularity);
             const float specularityRandom = randoms[randomSpecularity];
             const bool isDiffuseBounce = specularityRandom > idealness;
             std::uint32_t classification = 0;
@@ -154,8 +215,24 @@ SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& rand
                         ScatterResult result;
                         result.weight = isRoulette ? sample.weight
                                                    : sample.weight * (reflectivity * cosineFactor);
+                        if (component == diffuseComponent) {
+                            // The diffuse lobe is sampled uniformly over the hemisphere and
+                            // its cosine applied as a factor (or a survival test): its mean
+                            // is half the reflectance unless weighted by 2 (radiometry.md
+                            // R16a).
+                            result.weight *= uniformCosineWeight;
+                        }
+                        if (isAnyDropped && !isRoulette) {
+                            // Weighted paths (eye paths) estimate a dropped component where
+                            // they end (radiometry.md R16), so the chosen ones carry only
+                            // their own share: weight × original weight ÷ probability. Paths
+                            // under Russian roulette (emitter paths) let the chosen ones carry
+                            // the dropped share, so that its power is not lost.
+                            result.weight *= weightSum / totalWeight;
+                        }
                         result.classification = classification;
                         result.isContinued = true;
+                        result.component = component;
                         return result;
                     }
                 }
@@ -181,14 +258,25 @@ Light SurfacePoint::getReflection(const UnitVector3f& incoming,
 }
 
 Light SurfacePoint::getEmission(const UnitVector3f& direction) const noexcept {
-    return getEmissionOf(emission_, direction);
+    // A Lambertian emitter's radiance, M ÷ π, the same in every direction in front of it and
+    // nothing behind it, where no power leaves (radiometry.md R1, R3). Front is the side the
+    // emitted light leaves to: that of the shading normal, taken after the adjustment that
+    // moves a direction between the normals onto the real surface's side.
+    UnitVector3f leaving = direction;
+    adjust(leaving);
+    if (!(scattering_.getNormal().dot(leaving) > 0.0f)) {
+        return Light::zero;
+    }
+    return emission_ * inversePi;
 }
 
 Light SurfacePoint::getEmissionOf(const Light& light,
                                   const UnitVector3f& direction) const noexcept {
     UnitVector3f leaving = direction;
     adjust(leaving);
-    return light * inverseTwoPi * emissionFactor * std::fabs(scattering_.getNormal().dot(leaving));
+    // Φ cos θ ÷ π in front, nothing behind (radiometry.md R5).
+    const float cosine = scattering_.getNormal().dot(leaving);
+    return cosine > 0.0f ? light * (inversePi * cosine) : Light::zero;
 }
 
 const BssdfWard& SurfacePoint::getScattering() const noexcept {

@@ -60,6 +60,8 @@ public:
     /// Classification: the chosen component is not an ideal mirror.
     static constexpr std::uint32_t notIdealSpecularBit = 1u << 17;
 
+    /// The diffuse component, the one whose lobe is sampled uniformly over the hemisphere.
+    static constexpr int diffuseComponent = 0;
     /// Components whose selection weight is below this are never chosen by scatter.
     static constexpr float minimumComponentWeight = 0.1f;
     /// The tilt by which adjust moves a direction off the shading plane: 0.001 degree in
@@ -67,19 +69,23 @@ public:
     static constexpr float adjustTilt = 1.7453292e-5f;
     /// The smallest squared distance getDistance2 reports.
     static constexpr float minimumDistance2 = 1e-6f;
-    /// 1 / (2π).
-    static constexpr float inverseTwoPi = 0.15915494f;
-    /// The emission normalisation f = 1 ÷ ((3 ÷ 6.2831855) × 1.05), evaluated once in float
-    /// (at compile time, with the same single-precision rounding as at run time).
-    static constexpr float emissionFactor = 1.0f / ((3.0f / 6.2831855f) * 1.05f);
+    /// 1 / π: the radiance M ÷ π of a Lambertian emitter of exitance M and the intensity
+    /// Φ cos θ ÷ π of an emitter point carrying Φ (docs/radiometry.md R3, R5).
+    static constexpr float inversePi = 0.31830987f;
+    /// The weight of a direction drawn uniformly over the hemisphere for a cosine lobe,
+    /// (cos θ ÷ π) ÷ (1 ÷ 2π) = 2 cos θ (docs/radiometry.md R6, R8): the factor 2 that keeps the
+    /// mean of a uniformly sampled diffuse bounce (and of uniform emission) at its reflectance.
+    static constexpr float uniformCosineWeight = 2.0f;
 
     /// The outcome of a bounce: the weight the carried light is multiplied by, the
-    /// classification bits and whether the path goes on (when it does not, the weight is zero
-    /// and the classification is diffuseBounceBit alone).
+    /// classification bits, whether the path goes on (when it does not, the weight is zero
+    /// and the classification is diffuseBounceBit alone) and the component chosen (−1 when
+    /// none could be).
     struct ScatterResult {
         Light weight;
         std::uint32_t classification = 0;
         bool isContinued = false;
+        int component = -1;
 
         bool isDiffuseBounce() const noexcept { return (classification & diffuseBounceBit) != 0; }
 
@@ -87,6 +93,28 @@ public:
             return (classification & notIdealSpecularBit) != 0;
         }
     };
+
+    /// How scatter chooses among the components: the probability of each (weights below
+    /// minimumComponentWeight dropped, the rest renormalised) and its idealness, the share of
+    /// its light that a bounce follows rather than ends on (1 above specularity 0.9, 0 below
+    /// 0.1, else the specularity; 0 for a component that cannot be chosen). A path that ends
+    /// estimates the share 1 − idealness of every component (docs/radiometry.md R16).
+    struct ComponentChoice {
+        std::array<float, Brdf::Components::maximumCount> probabilities{};
+        std::array<float, Brdf::Components::maximumCount> idealness{};
+        std::array<float, Brdf::Components::maximumCount> specularities{};
+        int count = 0;
+        /// Some component has light but too small a weight to be chosen: paths estimate its
+        /// light where they are rather than follow it.
+        bool isAnyDropped = false;
+
+        /// The probability that a bounce ends: Σ probability × (1 − idealness).
+        float getEndProbability() const noexcept;
+    };
+
+    /// The idealness of a component of the given specularity: 1 above 0.9, 0 below 0.1,
+    /// else the specularity.
+    static float idealnessOf(float specularity) noexcept;
 
     /// Empty identities, position and normal zero, no emission, a default `BssdfWard`.
     SurfacePoint() noexcept = default;
@@ -130,9 +158,12 @@ public:
     // 9. reflectivity × Σ weight_i × scattering_i(incoming, outgoing) × cosine_i(outgoing).
     virtual Light getReflection(const korvane::graphics::UnitVector3f& incoming,
                                 const korvane::graphics::UnitVector3f& outgoing) const noexcept;
-    // 10. This point's emission toward a direction.
+    // 10. The radiance this point emits toward a direction: emission ÷ π in front of the
+    // shading normal (the direction first adjusted), no cosine (a Lambertian emitter of
+    // exitance "emitted"), 0 behind it.
     virtual Light getEmission(const korvane::graphics::UnitVector3f& direction) const noexcept;
-    // 11. light × 1/(2π) × f × |N · direction|, the direction first adjusted.
+    // 11. The intensity of an emitter point carrying the power `light`: light × (N · direction)
+    // ÷ π, the direction first adjusted; 0 behind the shading normal.
     virtual Light getEmissionOf(const Light& light,
                                 const korvane::graphics::UnitVector3f& direction) const noexcept;
     // 12.
@@ -160,6 +191,16 @@ public:
     const modelling::ObjectRenderableId& getOutsideId() const noexcept { return outsideId_; }
 
     const Light& getEmitted() const noexcept { return emission_; }
+
+    /// The component probabilities and idealness scatter works with.
+    ComponentChoice getComponentChoice() const noexcept;
+
+    /// The density (per steradian) with which a bounce that continues (chooses component i and
+    /// follows it) leaves along `outgoing` for light arriving along `incoming`: probability ×
+    /// idealness × the lobe's mean value × its cosine factor (docs/radiometry.md R17).
+    float getContinuationDensity(const ComponentChoice& choice, int component,
+                                 const korvane::graphics::UnitVector3f& incoming,
+                                 const korvane::graphics::UnitVector3f& outgoing) const noexcept;
 
 private:
     modelling::ObjectRenderableId objectId_;

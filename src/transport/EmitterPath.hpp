@@ -43,8 +43,9 @@ public:
         bool isDiffuse = true;
     };
 
-    /// 1 / ((3 / 2π) × 1.05): the weight of uniform emission, as in the surface emission.
-    static constexpr float uniformEmissionFactor = interaction::SurfacePoint::emissionFactor;
+    /// The weight of uniform emission per unit cosine, (cos θ ÷ π) ÷ (1 ÷ 2π) ÷ cos θ = 2
+    /// (radiometry.md R6), so that both emission modes carry the same mean power.
+    static constexpr float uniformEmissionFactor = interaction::SurfacePoint::uniformCosineWeight;
 
     /// Length limit 0, importance on, end threshold 0.
     EmitterPath();

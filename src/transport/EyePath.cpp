@@ -14,6 +14,7 @@ namespace lumicorder2::transport {
 
 using interaction::Light;
 using korvane::graphics::UnitVector3f;
+using korvane::graphics::Vector3f;
 using korvane::utility::Float01c;
 
 namespace {
@@ -55,12 +56,16 @@ void EyePath::traceEye(SamplingControlPath& eyePathControl,
     Light result = Light::zero;
     interaction::MediaStack mediaStack(spacetimeIndex.getScene().getDefaultId());
     bool isDiffuseBounce = false;
-    bool isNotIdeal = false;
     interaction::EyePathNode node;
     modelling::Intersection intersection;
     interaction::EyePathNode::Randoms coords;
     // The direction of the ray that hit the current node.
     UnitVector3f arriving;
+    // Where the path last continued, and the density (per steradian) with which it chose the
+    // direction it left along; zero before the first bounce.
+    Vector3f continuedFrom;
+    float continuationDensity = 0.0f;
+    bool hasContinued = false;
     std::int32_t i = 0;
 
     for (;;) {
@@ -73,24 +78,43 @@ void EyePath::traceEye(SamplingControlPath& eyePathControl,
         weight = interaction::Medium(mediaStack.getCurrent())
                      .attenuate(ray.getOrigin(), node.getPosition(), weight);
         arriving = ray.getDirection();
-        // Emission is seen directly only through ideal bounces; behind a glossy bounce the
-        // direct-light estimate has counted it already.
-        if (!isNotIdeal) {
-            result += node.getEmission(-arriving) * weight;
+        const Light emission = node.getEmission(-arriving);
+        if (!emission.isZero()) {
+            // Behind a continued bounce the emitter points have estimated part of this light
+            // already; the two share it by the power heuristic (radiometry.md R17).
+            const float misWeight =
+                hasContinued ? interaction::EyePathNode::powerHeuristic(
+                                   continuationDensity, illumination.getDirectPointDensity(
+                                                            spacetimeIndex, node, continuedFrom))
+                             : 1.0f;
+            result += emission * (weight * misWeight);
         }
+
+        // The direct light through the share of the lobes that the path follows, weighted
+        // against the emission the path may meet next (radiometry.md R17). It is made at
+        // every node, whether the path then ends or goes on, so that its mean is whole.
+        const interaction::SurfacePoint::ComponentChoice choice = node.getComponentChoice();
+        result +=
+            illumination.estimateDirectContinued(spacetimeIndex, -arriving, node, buffers) * weight;
 
         eyePathControl.getNodeCoords(i, coords);
         const interaction::SurfacePoint::ScatterResult bounce =
             node.scatterEye(coords, arriving, ray);
         isDiffuseBounce = bounce.isDiffuseBounce();
-        isNotIdeal = bounce.isNotIdealSpecular();
         if (!isDiffuseBounce) {
-            if (isNotIdeal) {
+            if (choice.isAnyDropped && !(choice.getEndProbability() > 0.0f)) {
+                // No path ends here, so the light of the components too light to be followed
+                // is estimated on the way (radiometry.md R16): the estimate's shares are zero
+                // for every other component.
                 result +=
-                    illumination.estimateDirect(diffuseControl, spacetimeIndex, specularityLimit,
-                                                -arriving, mediaStack, node, buffers) *
+                    illumination.estimateRadiance(diffuseControl, spacetimeIndex, specularityLimit,
+                                                  -arriving, mediaStack, node, buffers) *
                     weight;
             }
+            continuationDensity =
+                node.getContinuationDensity(choice, bounce.component, arriving, ray.getDirection());
+            continuedFrom = node.getPosition();
+            hasContinued = true;
             mediaStack.update(ray);
             weight *= bounce.weight;
         }
@@ -102,13 +126,17 @@ void EyePath::traceEye(SamplingControlPath& eyePathControl,
         }
     }
 
+    light_ = result;
     if (isDiffuseBounce) {
-        light_ = illumination.estimateRadiance(diffuseControl, spacetimeIndex, specularityLimit,
-                                               -arriving, mediaStack, node, buffers) *
-                     weight +
-                 result;
-    } else {
-        light_ = Light::zero;
+        // The path ends here with probability q; the estimate covers the share of every
+        // component that paths end on, so it is divided by q (radiometry.md R16).
+        const float endProbability = node.getComponentChoice().getEndProbability();
+        if (endProbability > 0.0f) {
+            light_ +=
+                illumination.estimateRadiance(diffuseControl, spacetimeIndex, specularityLimit,
+                                              -arriving, mediaStack, node, buffers) *
+                (weight / endProbability);
+        }
     }
     length_ = i;
 }

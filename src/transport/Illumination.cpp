@@ -2,6 +2,8 @@
 
 #include "interaction/EmitterPathNode.hpp"
 #include "interaction/EyePathNode.hpp"
+#include "modelling/ObjectRenderable.hpp"
+#include "modelling/Scene.hpp"
 #include "transport/IlluminationBuffers.hpp"
 #include "transport/ProgressiveRadius.hpp"
 #include "transport/SamplingControl.hpp"
@@ -9,7 +11,9 @@
 #include "utility/Logger.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace lumicorder2::transport {
 
@@ -96,6 +100,61 @@ Light Illumination::estimateDirect(const SamplingControlDiffuse& /*diffuseContro
     }
     light += estimateFromMap(directMap_, specularityLimit, towardEye, node, buffers);
     return light;
+}
+
+Light Illumination::estimateDirectContinued(const SpacetimeIndex& spacetimeIndex,
+                                            const UnitVector3f& towardEye, const EyePathNode& node,
+                                            IlluminationBuffers& buffers) const {
+    Light light = Light::zero;
+    if (directPaths_.empty()) {
+        return light;
+    }
+    const interaction::SurfacePoint::ComponentChoice choice = node.getComponentChoice();
+    bool isAnyContinued = false;
+    for (int i = 0; i < choice.count; ++i) {
+        isAnyContinued = isAnyContinued || choice.idealness[static_cast<std::size_t>(i)] > 0.0f;
+    }
+    if (!isAnyContinued) {
+        return light;
+    }
+    std::vector<interaction::LightStream>& streams = buffers.getDirectStreams();
+    for (std::size_t i = directPaths_.size(); i-- > 0;) {
+        const EmitterPath& path = directPaths_[i];
+        path.getStreamsAt(spacetimeIndex, node, streams, 1.0f);
+        // A direct path is its emitter point alone, so a stream comes from node 0.
+        if (streams.empty() || path.getNodeCount() < 1) {
+            continue;
+        }
+        const float pointDensity =
+            getDirectPointDensity(spacetimeIndex, path.getPath()[0], node.getPosition());
+        for (const interaction::LightStream& stream : streams) {
+            light += node.estimateContinued(stream, towardEye, choice, pointDensity);
+        }
+    }
+    return light;
+}
+
+float Illumination::getDirectPointDensity(const SpacetimeIndex& spacetimeIndex,
+                                          const interaction::SurfacePoint& emitterPoint,
+                                          const korvane::graphics::Vector3f& from) const {
+    if (directPaths_.empty()) {
+        return 0.0f;
+    }
+    const modelling::ObjectRenderable* root = spacetimeIndex.getScene().getRootId().getObject();
+    const float totalPower = root != nullptr ? Light(root->getEmittedPower()).mean() : 0.0f;
+    const float emitted = emitterPoint.getEmitted().mean();
+    if (!(totalPower > 0.0f) || !(emitted > 0.0f)) {
+        return 0.0f;
+    }
+    const korvane::graphics::Vector3f offset = from - emitterPoint.getPosition();
+    const float distance2 = emitterPoint.getDistance2(from);
+    const float cosine =
+        std::fabs(emitterPoint.getGeometricNormal().dot(offset)) / std::sqrt(distance2);
+    const float areaDensity = static_cast<float>(directPaths_.size()) * emitted / totalPower;
+    if (!(cosine > 0.0f)) {
+        return std::numeric_limits<float>::infinity();
+    }
+    return areaDensity * distance2 / cosine;
 }
 
 void Illumination::traceDirect(const SpacetimeIndex& spacetimeIndex,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/UnitVector3f.hpp"
+#include "graphics/Vector3f.hpp"
 #include "interaction/Light.hpp"
 #include "transport/EmitterPath.hpp"
 #include "transport/PhotonMap.hpp"
@@ -12,6 +13,7 @@
 namespace lumicorder2::interaction {
 class EyePathNode;
 class MediaStack;
+class SurfacePoint;
 }  // namespace lumicorder2::interaction
 
 namespace lumicorder2::transport {
@@ -88,6 +90,22 @@ public:
     // that does not fit into the general map whole ends the frame's photon tracing.
     virtual void tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32_t firstStoredNode,
                               SamplingControl& samplingControl);
+
+    /// The direct light of the emitter points through the share of the node's lobes that eye
+    /// paths follow rather than end on (idealness above 0), each point weighted by the power
+    /// heuristic against the continuation's density, so that with the emission the path then
+    /// meets the light counts once (radiometry.md R17). Zero without direct emitter paths.
+    virtual interaction::Light estimateDirectContinued(
+        const SpacetimeIndex& spacetimeIndex, const korvane::graphics::UnitVector3f& towardEye,
+        const interaction::EyePathNode& node, IlluminationBuffers& buffers) const;
+
+    /// n × p_A(y) × r² ÷ |cos θ_y|: the density per steradian, seen from `from`, with which the
+    /// n direct emitter points reach the emitting point y (p_A = mean emission ÷ mean of the
+    /// scene's emitted power, radiometry.md R4, R17); 0 without direct emitter paths or
+    /// emitted power, infinite along the emitter's plane.
+    virtual float getDirectPointDensity(const SpacetimeIndex& spacetimeIndex,
+                                        const interaction::SurfacePoint& emitterPoint,
+                                        const korvane::graphics::Vector3f& from) const;
 
     /// Adds the counts a worker gathered in its buffers to the totals and zeroes them there.
     /// On the render thread, after the frame.

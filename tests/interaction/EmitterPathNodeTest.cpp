@@ -150,7 +150,10 @@ TEST(EmitterPathNode, ScatterEmitterBouncesTheIncomingPower) {
         EXPECT_EQ(expected, ray.getDirection());
         EXPECT_EQ(hitPosition, ray.getOrigin());
         EXPECT_EQ(node.getObjectId(), ray.getOriginId());
-        const float weight = c.isWeightedByReflectivity ? 0.5f * expected.getY() : 1.0f;
+        // The diffuse lobe is sampled uniformly over the hemisphere, so its weight carries
+        // (cos θ ÷ π) ÷ (1 ÷ 2π) = 2 cos θ: without roulette 2 × r × cosine, with roulette
+        // (which applies the cosine as a survival test) 2.
+        const float weight = c.isWeightedByReflectivity ? 2.0f * 0.5f * expected.getY() : 2.0f;
         expectLightNear(incomingPower * weight, result.power, 1e-6f);
     }
 }
@@ -174,9 +177,8 @@ TEST(EmitterPathNode, IrradianceFromTheEmitterNode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const UnitVector3f toward(c.point - hitPosition);
-        const Light expected =
-            power * (0.15915494f * SurfacePoint::emissionFactor * c.cosine / c.distance2);
-        // Emission factor, cosine and distance: a few roundings.
+        const Light expected = power * (0.31830987f * c.cosine / c.distance2);
+        // Φ cos θ ÷ π ÷ r²: a few roundings.
         expectLightNear(expected, node.getIrradianceAt(c.point, toward, 1.0f), 1e-6f);
         EXPECT_EQ(node.getEmissionOf(power, toward) / node.getDistance2(c.point),
                   node.getIrradianceAt(c.point, toward, 1.0f));

@@ -63,7 +63,8 @@ TEST(EyePathNode, ScatterEyeIsScatterWithoutFlags) {
 
 TEST(EyePathNode, EstimateOfADiffuseSurface) {
     Surroundings surroundings;
-    // Diffuse 0.5 alone: weights (1, 0); the result is Σ power (× cosine) × 0.5.
+    // Diffuse 0.5 alone: weights (1, 0); the result is Σ power (× cosine) × 0.5 ÷ π, the
+    // diffuse BRDF.
     const EyePathNode node =
         surroundings.node(surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f));
     const std::vector<LightStream> photons = {
@@ -71,12 +72,14 @@ TEST(EyePathNode, EstimateOfADiffuseSurface) {
         LightStream(sixtyDegreesDown, Light(2.0f, 2.0f, 2.0f)),
         // Arriving from behind the surface: no contribution.
         LightStream(UnitVector3f::yAxis, Light(5.0f, 5.0f, 5.0f))};
-    // Products with 1/π and π: within a few units in the last place.
-    constexpr float tolerance = 2e-6f;
+    // Products with 1/π: within a few units in the last place.
+    constexpr float tolerance = 1e-6f;
+    constexpr float inversePi = 0.31830987f;
     for (const UnitVector3f& outgoing : {UnitVector3f::yAxis, UnitVector3f(1.0f, 1.0f, 0.0f)}) {
-        expectLightNear(Light(1.0f, 1.5f, 2.0f), node.estimateWithCosine(photons, outgoing, 1.0f),
+        expectLightNear(Light(1.0f, 1.5f, 2.0f) * inversePi,
+                        node.estimateWithCosine(photons, outgoing, 1.0f), tolerance);
+        expectLightNear(Light(1.5f, 2.0f, 2.5f) * inversePi, node.estimate(photons, outgoing, 1.0f),
                         tolerance);
-        expectLightNear(Light(1.5f, 2.0f, 2.5f), node.estimate(photons, outgoing, 1.0f), tolerance);
         EXPECT_EQ(node.estimateWithCosine(photons, outgoing, 1.0f),
                   node.estimateFromPhotons(photons, outgoing, true, 1.0f));
         EXPECT_EQ(node.estimate(photons, outgoing, 1.0f),
@@ -87,6 +90,8 @@ TEST(EyePathNode, EstimateOfADiffuseSurface) {
 TEST(EyePathNode, EstimateTakesComponentsBelowTheLimit) {
     Surroundings surroundings;
     // Diffuse 0.3 and a sharp specular 0.3 (specularity 0.999): weights (0.5, 0.5), r 0.6.
+    // The sharp lobe is ideal: eye paths follow all of its light, so the estimate takes none
+    // of it.
     const EyePathNode node =
         surroundings.node(surfaceQualities(UnitVector3f::yAxis, 0.3f, 0.3f, 0.001f));
     const std::vector<LightStream> photons = {
@@ -101,10 +106,10 @@ TEST(EyePathNode, EstimateTakesComponentsBelowTheLimit) {
     };
 
     const Case cases[] = {
-        // The diffuse component alone, its weight renormalised to 1: 0.6 × cosine 1.
-        {"diffuseOnly", 0.5f, 0.6f},
-        // Both components, total weight 1: 0.6 × 0.5 × 1.
-        {"both", 1.0f, 0.3f},
+        // The diffuse component alone, its weight renormalised to 1: 0.6 × cosine 1 ÷ π.
+        {"diffuseOnly", 0.5f, 0.6f * 0.31830987f},
+        // Both components, total weight 1: 0.6 × 0.5 × 1 ÷ π.
+        {"both", 1.0f, 0.3f * 0.31830987f},
         // No component below the limit.
         {"none", 0.0f, 0.0f}};
     for (const Case& c : cases) {

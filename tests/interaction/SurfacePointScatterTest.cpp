@@ -65,8 +65,9 @@ TEST(SurfacePoint, ScatterOnADiffuseSurface) {
         EXPECT_EQ(expected, ray.getDirection());
         EXPECT_FALSE(ray.isCrossed());
         const float cosine = std::fabs(expected.dot(UnitVector3f::yAxis));
-        // The diffuse colour is (1, 1, 1); without roulette it is weighted by r × cosine.
-        const float weight = c.isWeightedByReflectivity ? 0.5f * cosine : 1.0f;
+        // The diffuse colour is (1, 1, 1), times 2 for the uniform sampling of a cosine lobe;
+        // without roulette it is weighted by r × cosine.
+        const float weight = c.isWeightedByReflectivity ? 2.0f * 0.5f * cosine : 2.0f;
         expectLightNear(Light(weight, weight, weight), result.weight, tolerance);
     }
 }

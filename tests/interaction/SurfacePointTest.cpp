@@ -207,54 +207,50 @@ TEST(SurfacePoint, ReflectionOfADiffuseSurface) {
     }
 }
 
-TEST(SurfacePoint, EmissionFactorIsEvaluatedInFloat) {
-    volatile float three = 3.0f;
-    volatile float twoPi = 6.2831855f;
-    volatile float widening = 1.05f;
-    const float runtime = 1.0f / ((three / twoPi) * widening);
-    EXPECT_EQ(runtime, SurfacePoint::emissionFactor);
-    // 2π / 3.15, within float rounding.
-    EXPECT_NEAR(1.9946622f, SurfacePoint::emissionFactor, 1e-6f);
-}
-
-TEST(SurfacePoint, EmissionFollowsTheCosineToTheShadingNormal) {
+TEST(SurfacePoint, EmissionIsTheRadianceOfALambertianEmitter) {
     Surroundings surroundings;
     modelling::Qualities qualities = surfaceQualities(UnitVector3f::yAxis, 0.5f, 0.0f, 1.0f);
     qualities.setEmitted(korvane::graphics::CieXyz(1.0f, 2.0f, 3.0f));
     const SurfacePoint point = surroundings.hit(qualities);
-    const float scale = 0.15915494f * SurfacePoint::emissionFactor;
+    const Light radiance = Light(1.0f, 2.0f, 3.0f) * 0.31830987f;
 
+    // The radiance M ÷ π is the same toward every direction in front and zero behind; the
+    // intensity of a point carrying power Φ follows Φ cos θ ÷ π and is zero behind too.
     struct Case {
         const char* name;
         UnitVector3f direction;
+        bool isInFront;
         float cosine;
     };
 
-    const Case cases[] = {{"alongNormal", UnitVector3f::yAxis, 1.0f},
-                          {"at60Degrees", UnitVector3f(0.8660254f, 0.5f, 0.0f), 0.5f},
-                          {"grazing", UnitVector3f::xAxis, 0.0f},
-                          // The factor is |N · direction|.
-                          {"behind", UnitVector3f::yAxisNegative, 1.0f}};
+    const Case cases[] = {
+        {"alongNormal", UnitVector3f::yAxis, true, 1.0f},
+        {"at60Degrees", UnitVector3f(0.8660254f, 0.5f, 0.0f), true, 0.5f},
+        {"behind", UnitVector3f::yAxisNegative, false, 0.0f},
+        {"behindAt60Degrees", UnitVector3f(0.8660254f, -0.5f, 0.0f), false, 0.0f}};
+    const Light power(4.0f, 0.0f, 1.0f);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectLightNear(Light(1.0f, 2.0f, 3.0f) * (scale * c.cosine),
-                        point.getEmission(c.direction), 3e-6f);
+        expectLightNear(c.isInFront ? radiance : Light::zero, point.getEmission(c.direction),
+                        3e-6f);
+        expectLightNear(power * (0.31830987f * c.cosine), point.getEmissionOf(power, c.direction),
+                        3e-6f);
     }
-    const Light other(4.0f, 0.0f, 1.0f);
-    EXPECT_EQ(other * scale * 1.0f, point.getEmissionOf(other, UnitVector3f::yAxis));
 }
 
-TEST(SurfacePoint, EmissionBetweenTheNormalsIsAlmostZero) {
+TEST(SurfacePoint, EmissionBetweenTheNormalsCountsAsInFront) {
     Surroundings surroundings;
     modelling::Qualities qualities =
         surfaceQualities(UnitVector3f(0.5f, 0.8660254f, 0.0f), 0.5f, 0.0f, 1.0f);
     qualities.setEmitted(korvane::graphics::CieXyz(1.0f, 1.0f, 1.0f));
     const SurfacePoint point = surroundings.hit(qualities);
-    // Above the surface but behind the shading normal: adjusted to 1.7e-5 off the shading
-    // plane, so the cosine is about 1.7e-5.
-    const Light emission = point.getEmission(UnitVector3f(-1.0f, 0.2f, 0.0f));
-    const float expected = 0.15915494f * SurfacePoint::emissionFactor * 1.7453292e-5f;
-    EXPECT_NEAR(expected, emission.getY(), 1e-7f);
+    // Above the surface but behind the shading normal: the emitter's light leaves there (its
+    // sampled directions are moved onto the real surface), so the radiance is whole, while
+    // the intensity, adjusted to 1.7e-5 off the shading plane, is almost zero.
+    const UnitVector3f between(-1.0f, 0.2f, 0.0f);
+    EXPECT_NEAR(0.31830987f, point.getEmission(between).getY(), 1e-7f);
+    EXPECT_NEAR(0.31830987f * 1.7453292e-5f, point.getEmissionOf(Light::one, between).getY(),
+                1e-7f);
 }
 
 TEST(SurfacePoint, SideCorrectionsMoveDirectionsBetweenTheNormals) {

@@ -189,9 +189,8 @@ TEST(EmitterPath, CentreSampleLeavesAlongTheShadingNormal) {
     ASSERT_TRUE(weighted.emit(ObjectRenderableId(&emitter), control.getEmitterControl0(), emission,
                               scratch));
     EXPECT_EQ(UnitVector3f::zAxis, emission.stream.getDirection());
-    // Uniform emission is weighted by |N·d| × f, here 1 × f.
-    EXPECT_EQ(Light(3.0f, 3.0f, 3.0f) * (1.0f * EmitterPath::uniformEmissionFactor),
-              emission.stream.getLight());
+    // Uniform emission is weighted by (cos θ ÷ π) ÷ (1 ÷ 2π) = 2 cos θ, here 2.
+    EXPECT_EQ(Light(6.0f, 6.0f, 6.0f), emission.stream.getLight());
     EXPECT_EQ(Light(3.0f, 3.0f, 3.0f), emission.power);
 }
 
@@ -262,22 +261,34 @@ TEST(EmitterPath, NodesFollowTheLightFromSurfaceToSurface) {
 }
 
 TEST(EmitterPath, EndThresholdOfOneStopsAtTheFirstWeakenedBounce) {
-    // Without importance every bounce weights the power by reflectivity and cosine, so the
-    // mean falls below the emitted mean at the first bounce.
+    // Without importance every bounce weights the power by 2 × reflectivity × cosine (the
+    // floor's mean reflectivity is 0.5): with threshold 1 a path goes on past its first hit
+    // only where that bounce kept the whole emitted mean, with threshold 0 paths grow long.
     const LitScene lit(LightingTestScenes::litFloor());
     std::vector<float> scratch;
     int longest[2] = {0, 0};
+    int stoppedAtTheFirstHit = 0;
     for (const int i : {0, 1}) {
         SamplingControl control;
         EmitterPath path(5, false, i == 0 ? 1.0f : 0.0f);
         for (int p = 0; p < 200; ++p) {
             path.trace(*lit.index, control.getEmitterControl1(), 1.0f, scratch);
-            longest[i] = std::max(longest[i], path.getNodeCount());
+            const int count = path.getNodeCount();
+            longest[i] = std::max(longest[i], count);
             control.advanceEmitterControl1();
+            if (i != 0 || count < 2) {
+                continue;
+            }
+            const float emittedMean = path.getPath()[1].getIncoming().getLight().mean();
+            if (count == 2) {
+                ++stoppedAtTheFirstHit;
+            } else {
+                EXPECT_GE(path.getPath()[2].getIncoming().getLight().mean(), emittedMean) << p;
+            }
         }
     }
-    EXPECT_EQ(2, longest[0]);
-    EXPECT_GT(longest[1], 2);
+    EXPECT_GT(stoppedAtTheFirstHit, 10);
+    EXPECT_GT(longest[1], 3);
 }
 
 TEST(EmitterPath, SettingTheLimitSizesTheNodeArrayOnlyWhenItChanges) {
@@ -341,9 +352,8 @@ TEST(EmitterPath, StreamsReachAnEyeNodeThatSeesTheEmitter) {
         ASSERT_EQ(1u, streams.size()) << i;
         ++seen;
         EXPECT_GT(direction.dot(streams[0].getDirection()), 0.999999f);
-        const double expected = emitter.getEmittedPower().mean() * 0.15915494 *
-                                interaction::SurfacePoint::emissionFactor * cosine /
-                                offset.dot(offset);
+        const double expected =
+            emitter.getEmittedPower().mean() * 0.31830987 * cosine / offset.dot(offset);
         // Single-precision products: 1e-5 relative.
         EXPECT_NEAR(expected, streams[0].getLight().mean(), expected * 1e-5) << i;
     }

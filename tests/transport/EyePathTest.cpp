@@ -94,10 +94,9 @@ struct Fixture {
 const Vector3f eye(0.0f, 1.0f, 0.0f);
 const Vector3f down(0.0f, -1.0f, 0.0f);
 
-/// The emission a surface facing straight up sends straight up: light × 1/(2π) × f.
-Light emissionStraightUp(float emitted) {
-    const float value = emitted * interaction::SurfacePoint::inverseTwoPi *
-                        interaction::SurfacePoint::emissionFactor;
+/// The radiance an emitter of exitance `emitted` shows in front of it: emitted ÷ π.
+Light emissionSeen(float emitted) {
+    const float value = emitted * interaction::SurfacePoint::inversePi;
     return Light(value, value, value);
 }
 
@@ -124,12 +123,13 @@ TEST(EyePath, RayThatHitsNothingGivesNoLightAndLengthZero) {
     EXPECT_EQ(0, fixture.illumination.directCount);
 }
 
-TEST(EyePath, LengthLimitOneOnAMirrorGivesNoLightEvenIfItEmits) {
+TEST(EyePath, LengthLimitOneOnAMirrorKeepsItsEmissionAndFollowsNoFurther) {
     Fixture fixture(EyePathTestScenes::floorUnderCeiling(true, Vector3f(5.0f, 5.0f, 5.0f)));
     EyePath path(1, 0.0f);
     const EyePath::Result result = fixture.trace(path, eye, down);
     EXPECT_TRUE(result.hasHit);
-    EXPECT_EQ(Light::zero, result.light);
+    // Light a path has collected stays whatever ends it.
+    expectLightNear(emissionSeen(5.0f), result.light);
     EXPECT_EQ(1, path.getLength());
     EXPECT_EQ(0, fixture.illumination.radianceCount);
 }
@@ -140,7 +140,7 @@ TEST(EyePath, FirstHitOnADiffuseSurfaceGivesEmissionPlusTheEstimate) {
     const EyePath::Result result = fixture.trace(path, eye, down);
     EXPECT_TRUE(result.hasHit);
     EXPECT_EQ(1, path.getLength());
-    expectLightNear(radiance + emissionStraightUp(5.0f), result.light);
+    expectLightNear(radiance + emissionSeen(5.0f), result.light);
     ASSERT_EQ(1, fixture.illumination.radianceCount);
     // Asked for the light toward the eye, with every component below specularity 1.
     EXPECT_EQ(UnitVector3f(0.0f, 1.0f, 0.0f), fixture.illumination.radianceTowardEye);
@@ -163,7 +163,7 @@ TEST(EyePath, MirrorShowsTheCeilingWeightedByItsReflectivityPlusItsOwnEmission) 
     // The mirror's bounce weight is its reflectivity 0.5 (colour one, cosine factor 1). Its
     // own emission is seen directly; a glossy classification of the bounce would add the
     // direct estimate, which is zero here.
-    expectLightNear(radiance * 0.5f + emissionStraightUp(5.0f), result.light);
+    expectLightNear(radiance * 0.5f + emissionSeen(5.0f), result.light);
     ASSERT_EQ(1, fixture.illumination.radianceCount);
     EXPECT_NEAR(2.0f, fixture.illumination.radiancePosition.getY(), tolerance);
     // The ceiling is asked for the light back down toward the mirror.
@@ -191,9 +191,8 @@ TEST(EyePath, EndThresholdEndsThePathAfterABounceWhoseWeightMeanIsBelowIt) {
     }
 }
 
-TEST(EyePath, GlossyBounceAddsTheDirectEstimateAndHidesEmissionBehindIt) {
-    // Roughness 0.05 gives the specular component specularity 0.95: never a diffuse bounce,
-    // and always classified as not ideal.
+TEST(EyePath, GlossyBounceWithoutEmitterPointsCountsTheEmissionItMeetsWhole) {
+    // Roughness 0.05 gives the specular component specularity 0.95: never a diffuse bounce.
     const std::string glossyFloor = EyePathTestScenes::material(
         "floor", Vector3f(), Vector3f(0.5f, 0.5f, 0.5f), 0.05, Vector3f(5.0f, 5.0f, 5.0f));
     const std::string document = test::LightingTestScenes::document(
@@ -208,12 +207,13 @@ TEST(EyePath, GlossyBounceAddsTheDirectEstimateAndHidesEmissionBehindIt) {
     EyePath path(16, 0.0f);
     const EyePath::Result result = fixture.trace(path, eye, down);
     EXPECT_EQ(2, path.getLength());
-    EXPECT_EQ(1, fixture.illumination.directCount);
+    // Direct light comes from the photon map here, through the estimate where paths end:
+    // the glossy bounce asks for none.
+    EXPECT_EQ(0, fixture.illumination.directCount);
     EXPECT_EQ(1, fixture.illumination.radianceCount);
-    // The floor's emission (seen first) and direct light, then the ceiling's estimate through
-    // the bounce weight 0.5; the ceiling's own emission, behind a glossy bounce, is left to
-    // the direct estimate.
-    expectLightNear(emissionStraightUp(5.0f) + direct + radiance * 0.5f, result.light);
+    // The floor's emission (seen first), then through the bounce weight 0.5 the ceiling's
+    // emission and estimate: without emitter points nothing else estimates that emission.
+    expectLightNear(emissionSeen(5.0f) + (emissionSeen(3.0f) + radiance) * 0.5f, result.light);
 }
 
 TEST(EyePath, CopiesTraceIndependently) {
