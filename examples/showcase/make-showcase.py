@@ -116,7 +116,7 @@ IMAGE_ITEMS = ["colorImageName", "colorSpecImageName", "specDiffImageName", "rou
 
 
 def material(x, name, note, diffuse, specular=ZERO, roughness=(1, 1), tangent=ZERO,
-             transparency=0.0, refractive_index=1.0, emitted=ZERO, color_image=""):
+             transparency=0.0, refractive_index=1.0, emitted=ZERO, color_image="", fresnel=False):
     x.open("element", "lumicorder2::modelling::Material")
     x.comment(note)
     x.string("name", name)
@@ -131,6 +131,9 @@ def material(x, name, note, diffuse, specular=ZERO, roughness=(1, 1), tangent=ZE
     x.colour("emitted", emitted)
     x.float("emittedRoughness", 1)
     x.string("brdfClassName", "")
+    if fresnel:
+        # Left out when false: the reader takes a missing item as false.
+        x.bool("fresnel", True)
     x.close("baseQualities")
     for item in IMAGE_ITEMS:
         x.string(item, color_image if item == "colorImageName" else "")
@@ -260,9 +263,9 @@ def scene():
              "cylinder's axis), blurred across it", xyz(0.02, 0.015, 0.005),
              specular=tuple(0.9 * c for c in xyz(1.0, 0.72, 0.30)), roughness=(0.04, 0.3),
              tangent=(0, 1, 0))
-    material(x, "glass", "clear glass: mostly transmitted, refracted with index 1.5",
-             ZERO, specular=grey(0.95), roughness=(0.001, 0.001), transparency=0.92,
-             refractive_index=1.5)
+    material(x, "glass", "clear glass: refracted with index 1.5, reflected and transmitted by "
+             "the Fresnel reflectance", ZERO, specular=grey(0.95), roughness=(0.001, 0.001),
+             transparency=0.92, refractive_index=1.5, fresnel=True)
     material(x, "glossyBlue", "blue plastic with an isotropic glossy coat", xyz(0.1, 0.3, 0.75),
              specular=grey(0.12), roughness=(0.12, 0.12))
     material(x, "red", "matt red", xyz(0.55, 0.06, 0.04))

@@ -2,6 +2,8 @@
 
 #include "interaction/ConcentricMapping.hpp"
 
+#include <cmath>
+
 namespace lumicorder2::interaction {
 
 using korvane::graphics::UnitVector3f;
@@ -39,16 +41,17 @@ Light Bssdf::getScattering(int component, const UnitVector3f& incoming,
     const float cosineV = normal.dot(v);
     const float cosineO = normal.dot(o);
     const bool isTotal = v.isTotalInternalReflection(normal, relativeIndex_);
+    const float transmitted = getTransmittedShare(v);
     float factor;
     if ((cosineV < 0.0f && cosineO >= 0.0f) || (cosineV >= 0.0f && cosineO < 0.0f)) {
         if (isTotal || o.isTotalInternalReflection(normal, relativeIndex_)) {
             factor = 0.0f;
         } else {
-            factor = transparency_;
+            factor = transmitted;
             carryThrough(cosineV < 0.0f ? v : o, normal, relativeIndex_);
         }
     } else {
-        factor = isTotal ? 1.0f : 1.0f - transparency_;
+        factor = isTotal ? 1.0f : 1.0f - transmitted;
         if (cosineV < 0.0f && cosineO < 0.0f) {
             v.mirror(normal);
             o.mirror(normal);
@@ -67,8 +70,8 @@ Brdf::Sample Bssdf::sampleScattering(int component, const RandomPair& randoms,
     }
     const UnitVector3f& normal = getNormal();
     const float c = random;
-    const float t = transparency_;
     UnitVector3f v = -incoming;
+    const float t = getTransmittedShare(v);
     const bool isReflected = c >= t || v.isTotalInternalReflection(normal, relativeIndex_);
     // The part of [0, 1) that made the choice is stretched back to [0, 1), so the lobe gets a
     // fresh uniform number.
@@ -97,6 +100,34 @@ Brdf::Sample Bssdf::sampleScattering(int component, const RandomPair& randoms,
     Sample sample = Brdf::sampleScattering(component, randoms, -v, passed);
     sample.isTransmitted = true;
     return sample;
+}
+
+float Bssdf::fresnelReflectance(float cosine, float relativeIndex) noexcept {
+    // The ratio of the index on the side the light comes from to the index it enters.
+    float ratio = relativeIndex;
+    if (cosine < 0.0f) {
+        cosine = -cosine;
+        ratio = 1.0f / relativeIndex;
+    }
+    cosine = std::fmin(cosine, 1.0f);
+    const float sine2 = std::fmax(0.0f, 1.0f - cosine * cosine);
+    const float transmittedSine2 = ratio * ratio * sine2;
+    if (transmittedSine2 >= 1.0f) {
+        return 1.0f;
+    }
+    const float transmittedCosine = std::sqrt(1.0f - transmittedSine2);
+    const float parallel =
+        (cosine - ratio * transmittedCosine) / (cosine + ratio * transmittedCosine);
+    const float perpendicular =
+        (ratio * cosine - transmittedCosine) / (ratio * cosine + transmittedCosine);
+    return 0.5f * (parallel * parallel + perpendicular * perpendicular);
+}
+
+float Bssdf::getTransmittedShare(const UnitVector3f& direction) const noexcept {
+    if (!isFresnel_ || transparency_ == 0.0f) {
+        return transparency_;
+    }
+    return 1.0f - fresnelReflectance(getNormal().dot(direction), relativeIndex_);
 }
 
 void Bssdf::setRefraction(float outsideIndex, float insideIndex, Float01 transparency) noexcept {

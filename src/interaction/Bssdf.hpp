@@ -6,7 +6,12 @@ namespace lumicorder2::interaction {
 
 /// A `Brdf` that also transmits light through the surface: a transparency splits reflection
 /// from transmission, the transmitted direction follows Snell's law with the refractive indices
-/// on the two sides, and light that cannot leave (total internal reflection) is reflected. The
+/// on the two sides, and light that cannot leave (total internal reflection) is reflected. With
+/// Fresnel splitting on, a refracting surface (transparency above 0) splits instead by the
+/// unpolarised Fresnel reflectance F of the two indices at the angle of the direction the lobe
+/// is evaluated or sampled for (reflected F, transmitted 1 − F), as the exact dielectric Fresnel
+/// equations give it (M. Pharr, W. Jakob and G. Humphreys, "Physically Based Rendering", 3rd
+/// ed., 2016, section 8.2.1, FrDielectric); evaluation and sampling use the same split. The
 /// reflection lobe of the derived model serves both: a direction on the far side is carried
 /// through the surface and turned half a turn about the normal, so that the lobe always sees two
 /// directions on the side of the normal. A value like `Brdf`.
@@ -36,6 +41,21 @@ public:
     /// Indices below 1 (or not a number) become 1; the relative index is outside ÷ inside.
     virtual void setRefraction(float outsideIndex, float insideIndex,
                                korvane::utility::Float01 transparency) noexcept;
+
+    /// Whether a refracting surface splits by the Fresnel reflectance (off until set).
+    void setFresnel(bool isFresnel) noexcept { isFresnel_ = isFresnel; }
+
+    bool isFresnel() const noexcept { return isFresnel_; }
+
+    /// The unpolarised Fresnel reflectance of a smooth boundary for light along a direction
+    /// whose cosine with the normal is `cosine`, where `relativeIndex` is the index on the
+    /// normal's side ÷ the index behind it; a negative cosine is a direction behind the
+    /// surface, for which the two indices change roles. 1 under total internal reflection.
+    static float fresnelReflectance(float cosine, float relativeIndex) noexcept;
+    /// The share of light along `direction` (pointing away from the surface, on either side)
+    /// that is transmitted: the transparency, or with Fresnel splitting 1 − F for the
+    /// direction; a transparency of 0 is never refracting.
+    float getTransmittedShare(const korvane::graphics::UnitVector3f& direction) const noexcept;
     /// As sampleHemisphere, on the side behind the surface when `isUpper` is false.
     virtual korvane::graphics::UnitVector3f sampleSphere(const RandomPair& randoms,
                                                          bool isUpper) const noexcept;
@@ -60,6 +80,7 @@ private:
     float insideIndex_ = 1.0f;
     korvane::utility::Float01 transparency_;
     float relativeIndex_ = 1.0f;
+    bool isFresnel_ = false;
 };
 
 }  // namespace lumicorder2::interaction

@@ -62,6 +62,7 @@ void SurfacePoint::setQualities(const ObjectRenderableId& objectId,
     const float outsideIndex = outside != nullptr ? outside->getRefractiveIndex(outsideId) : 1.0f;
     scattering_.setRefraction(outsideIndex, qualities.getRefractiveIndex(),
                               qualities.getTransparency());
+    scattering_.setFresnel(qualities.isFresnel());
     scattering_.setReflectivity(Light(qualities.getReflectivityDiffuse()),
                                 Light(qualities.getReflectivitySpecular()),
                                 qualities.getRoughnessX(), qualities.getRoughnessY());

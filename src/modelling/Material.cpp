@@ -129,6 +129,7 @@ void Material::getQualitiesAt(const Vector2<float>& position, Qualities& qualiti
     qualities.setEmittedRoughness(baseQualities_.getEmittedRoughness());
     // The reflection model belongs to the material, so the record never keeps a stale one.
     qualities.setBrdfClassName(baseQualities_.getBrdfClassName());
+    qualities.setFresnel(baseQualities_.isFresnel());
 }
 
 const Qualities& Material::getBaseQualities() const {

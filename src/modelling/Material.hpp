@@ -120,7 +120,8 @@ public:
     virtual void clearTriedFlags();
 
     /// Items "name" (added to the scene's material names, which throws for an empty or
-    /// duplicate name), "baseQualities", then the nine image names; then forgets the images.
+    /// duplicate name), "baseQualities" (whose last item, "fresnel", may be left out), then the
+    /// nine image names; then forgets the images.
     /// An emitting material (base emitted not zero) drops its image names, with one log line
     /// if it had any.
     void read(korvane::utility::SerializerIn& in, Scene& scene);

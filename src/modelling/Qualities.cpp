@@ -12,6 +12,8 @@ using korvane::utility::Float01;
 
 namespace {
 
+constexpr const char* fresnelItemName = "fresnel";
+
 void readFloat01(korvane::utility::SerializerIn& in, const char* name, Float01& value) {
     float number = value;
     korvane::utility::readItem(in, name, number);
@@ -31,7 +33,8 @@ Qualities::Qualities() noexcept
       refractiveIndex_(1.0f),
       emitted_(),
       emittedRoughness_(1.0f),
-      brdfClassName_{} {}
+      brdfClassName_{},
+      isFresnel_(false) {}
 
 void Qualities::write(korvane::utility::SerializerOut& out) const {
     using korvane::utility::writeItem;
@@ -45,6 +48,9 @@ void Qualities::write(korvane::utility::SerializerOut& out) const {
     writeItem(out, "emitted", emitted_);
     writeItem(out, "emittedRoughness", emittedRoughness_.get());
     writeItem(out, "brdfClassName", std::string(getBrdfClassName()));
+    if (isFresnel_ || !out.isTagged()) {
+        writeItem(out, fresnelItemName, isFresnel_);
+    }
 }
 
 void Qualities::read(korvane::utility::SerializerIn& in) {
@@ -62,6 +68,32 @@ void Qualities::read(korvane::utility::SerializerIn& in) {
     std::string name(getBrdfClassName());
     readItem(in, "brdfClassName", name);
     setBrdfClassName(name);
+}
+
+bool Qualities::readAsItem(korvane::utility::SerializerIn& in, const char* name) {
+    if (!in.readTagOpen(name)) {
+        return false;
+    }
+    read(in);
+    if (!in.isTagged()) {
+        korvane::utility::readItem(in, fresnelItemName, isFresnel_);
+        in.readTagClose(name);
+        return true;
+    }
+    // The reader's sequence step does exactly the look-ahead needed: it takes either the named
+    // element or the enclosing closing tag, and names both in its error otherwise.
+    bool isRecordEnded = false;
+    const bool hasValue = in.readTagOpenElement(name, fresnelItemName, isRecordEnded);
+    if (isRecordEnded) {
+        isFresnel_ = false;
+        return true;
+    }
+    if (hasValue) {
+        in >> isFresnel_;
+        in.readTagClose(fresnelItemName);
+    }
+    in.readTagClose(name);
+    return true;
 }
 
 float Qualities::getSpecularity() const noexcept {

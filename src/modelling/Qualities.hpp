@@ -17,7 +17,8 @@ namespace lumicorder2::modelling {
 
 /// A material definition of a point on a surface: everything light interaction needs to know
 /// there (orientation, diffuse and specular reflectivity, anisotropic roughness, transparency,
-/// refractive index, emission and the name of the reflection model). Roughnesses, transparency
+/// refractive index, emission, the name of the reflection model, and whether the split between
+/// reflection and transmission follows the Fresnel reflectance). Roughnesses, transparency
 /// and emitted roughness are `Float01` values, so they are clamped whenever they are set; the
 /// brdf class name is held in a fixed buffer of at most 16 characters, so that copying a record
 /// per hit never allocates. A plain value; one thread.
@@ -35,12 +36,24 @@ public:
 
     /// Items "tangent", "reflectivityDiffuse", "reflectivitySpecular", "roughnessX",
     /// "roughnessY", "transparency", "refractiveIndex", "emitted", "emittedRoughness",
-    /// "brdfClassName", in that order (the second direction is not persistent).
+    /// "brdfClassName", in that order (the second direction is not persistent), then "fresnel"
+    /// (boolean): in the tagged (XML) forms only when it is true, so that a record without
+    /// Fresnel splitting is written exactly as before the item existed; in the untagged (byte)
+    /// forms always, because their fixed layout cannot leave an item out.
     void write(korvane::utility::SerializerOut& out) const;
-    /// The same items in the same order. The tangent is set to zero first and normalised after
-    /// reading; the Float01 values are clamped; a longer brdf class name keeps its first 16
-    /// characters. An item that is present but empty keeps the field's value.
+    /// The ten items up to "brdfClassName", in order. The tangent is set to zero first and
+    /// normalised after reading; the Float01 values are clamped; a longer brdf class name keeps
+    /// its first 16 characters. An item that is present but empty keeps the field's value.
+    /// The optional last item can only be told from the end of the record by its enclosing
+    /// closing tag, so a whole record is read with readAsItem (which readItem calls).
     void read(korvane::utility::SerializerIn& in);
+    /// Reads the item `name` that holds a record: its opening tag, the items of read, then
+    /// either the "fresnel" item or directly the closing tag of `name` (the item left out reads
+    /// as false, which keeps the meaning of files written before it existed), then that closing
+    /// tag. Untagged forms always hold "fresnel". Returns false for an item that is present but
+    /// empty, which keeps every field. Anything else where "fresnel" or the closing tag may
+    /// stand is the reader's structure error.
+    bool readAsItem(korvane::utility::SerializerIn& in, const char* name);
 
     /// clamp01(mean of the specular reflectivity × (1 − (roughnessX + roughnessY) / 2)): how
     /// mirror-like the point is.
@@ -111,6 +124,12 @@ public:
     /// Keeps the first 16 characters (up to an embedded zero).
     void setBrdfClassName(std::string_view name) noexcept;
 
+    /// Whether a refracting surface (transparency above 0) splits reflection from transmission
+    /// by the Fresnel reflectance of its two refractive indices instead of by the transparency.
+    bool isFresnel() const noexcept { return isFresnel_; }
+
+    void setFresnel(bool isFresnel) noexcept { isFresnel_ = isFresnel; }
+
 private:
     korvane::graphics::UnitVector3f tangent_;
     korvane::graphics::UnitVector3f secondDirection_;
@@ -123,6 +142,7 @@ private:
     korvane::graphics::CieXyz emitted_;
     korvane::utility::Float01 emittedRoughness_;
     std::array<char, brdfClassNameCapacity + 1> brdfClassName_;
+    bool isFresnel_;
 };
 
 }  // namespace lumicorder2::modelling

@@ -101,11 +101,15 @@ void writeItem(SerializerOut& out, const char* name, const T& object,
 }
 
 /// Reads the named item; an item that is present but empty leaves the value as it was and
-/// returns false.
+/// returns false. An object with a member readAsItem(in, name) reads the whole item itself (for
+/// a record whose last items may be left out, which only its enclosing closing tag can tell).
 template <typename T>
 
 requires(BasicItem<T> && !std::is_pointer_v<T>) ||
     SerializableObject<T> bool readItem(SerializerIn& in, const char* name, T& value) {
+    if constexpr (requires { value.readAsItem(in, name); }) {
+        return value.readAsItem(in, name);
+    }
     const bool hasValue = in.readTagOpen(name);
     if (hasValue) {
         if constexpr (SerializableObject<T>) {

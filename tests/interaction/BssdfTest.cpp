@@ -317,5 +317,96 @@ TEST(Bssdf, SampledTransmissionEvaluatesAsTheTransmittedShareOfTheLobe) {
     }
 }
 
+TEST(Bssdf, FresnelReflectanceMatchesTheDielectricEquations) {
+    struct Case {
+        const char* name;
+        float degrees;
+        bool isFromOutside;
+        double reflectance;
+    };
+
+    // Air and glass of index 1.5, from the exact equations in double: ((n − 1) ÷ (n + 1))² at
+    // normal incidence, the perpendicular half alone at Brewster's angle atan(1.5), the same
+    // value on both sides of one refraction (60° outside, 35.26° inside), 1 past the critical
+    // angle asin(1 ÷ 1.5) = 41.8° inside.
+    const Case cases[] = {{"normal, outside", 0.0f, true, 0.04},
+                          {"normal, inside", 0.0f, false, 0.04},
+                          {"30 degrees", 30.0f, true, 0.041522626},
+                          {"60 degrees", 60.0f, true, 0.089186713},
+                          {"Brewster", 56.309932f, true, 0.073964497},
+                          {"60 degrees seen from inside", 35.264390f, false, 0.089186713},
+                          {"grazing", 80.0f, true, 0.38770435},
+                          {"total inside", 45.0f, false, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float cosine = std::cos(c.degrees * 0.017453292f);
+        const float reflectance =
+            Bssdf::fresnelReflectance(c.isFromOutside ? cosine : -cosine, 1.0f / 1.5f);
+        EXPECT_NEAR(c.reflectance, reflectance, 2e-6);
+    }
+}
+
+TEST(Bssdf, FresnelSplitsEvaluationAndSamplingAlike) {
+    struct Case {
+        const char* name;
+        UnitVector3f incoming;
+        UnitVector3f reflected;
+        UnitVector3f transmitted;
+        float reflectance;
+    };
+
+    const float inside60 = std::asin(std::sin(60.0f * 0.017453292f) / 1.5f) * 57.29578f;
+    const Case cases[] = {{"normal from outside", travelling(0.0f, true), travelling(0.0f, false),
+                           travelling(0.0f, true), 0.04f},
+                          {"60 degrees from outside", travelling(60.0f, true),
+                           travelling(60.0f, false), travelling(inside60, true), 0.0891867f},
+                          {"leaving the glass toward 60 degrees", travelling(inside60, false),
+                           travelling(inside60, true), travelling(60.0f, false), 0.0891867f}};
+    // The transparency is not the split any more, only the sign that the surface refracts.
+    const RecordingBssdf fresnel = [] {
+        RecordingBssdf bssdf = glass(0.3f);
+        bssdf.setFresnel(true);
+        return bssdf;
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(c.reflectance, fresnel.getScattering(0, c.incoming, c.reflected).getX(), 1e-6f);
+        EXPECT_NEAR(1.0f - c.reflectance,
+                    fresnel.getScattering(0, c.incoming, c.transmitted).getX(), 1e-6f);
+        // Randoms below 1 − F transmit, the rest reflect: the sampled share is the evaluated
+        // one, so the sample's weight stays the lobe's.
+        constexpr int count = 10000;
+        int transmittedCount = 0;
+        for (int i = 0; i < count; ++i) {
+            const float random = (static_cast<float>(i) + 0.5f) / count;
+            const Brdf::Sample sample =
+                fresnel.sampleScattering(0, Brdf::RandomPair(0.5f, 0.5f), c.incoming, random);
+            EXPECT_EQ(random < 1.0f - c.reflectance, sample.isTransmitted);
+            EXPECT_EQ(Light(2.0f, 2.0f, 2.0f), sample.weight);
+            transmittedCount += sample.isTransmitted ? 1 : 0;
+        }
+        EXPECT_NEAR((1.0f - c.reflectance) * count, transmittedCount, 1.0f);
+    }
+    // Past the critical angle everything is reflected, as without the Fresnel split.
+    EXPECT_NEAR(1.0f,
+                fresnel.getScattering(0, travelling(50.0f, false), travelling(50.0f, true)).getX(),
+                1e-6f);
+    EXPECT_FALSE(
+        fresnel.sampleScattering(0, Brdf::RandomPair(0.5f, 0.5f), travelling(50.0f, false), 0.0f)
+            .isTransmitted);
+}
+
+TEST(Bssdf, FresnelLeavesOpaqueSurfacesOpaque) {
+    RecordingBssdf bssdf = glass(0.0f);
+    bssdf.setFresnel(true);
+    const UnitVector3f incoming = travelling(30.0f, true);
+    EXPECT_EQ(0.0f, bssdf.getTransmittedShare(-incoming));
+    for (const float random : {0.0f, 0.5f}) {
+        EXPECT_FALSE(bssdf.sampleScattering(0, Brdf::RandomPair(0.5f, 0.5f), incoming, random)
+                         .isTransmitted);
+    }
+    EXPECT_NEAR(1.0f, bssdf.getScattering(0, incoming, travelling(30.0f, false)).getX(), 1e-6f);
+}
+
 }  // namespace
 }  // namespace lumicorder2::interaction

@@ -311,6 +311,27 @@ TEST(Material, WithoutImagesTheQualitiesAreTheBase) {
     EXPECT_EQ("ward", qualities.getBrdfClassName());
 }
 
+TEST(Material, FresnelItemReachesTheQualitiesAtEveryPoint) {
+    // Left out it reads as false; a record copied at a hit never keeps a stale value.
+    for (const bool isFresnel : {false, true}) {
+        SCOPED_TRACE(isFresnel);
+        Scene scene;
+        Material material;
+        MaterialItems items;
+        items.qualities = plainQualities;
+        if (isFresnel) {
+            items.qualities += "<fresnel type='boolean'>1</fresnel>";
+        }
+        readMaterial(items, material, scene);
+        EXPECT_EQ(isFresnel, material.getBaseQualities().isFresnel());
+        Qualities qualities;
+        qualities.setFresnel(!isFresnel);
+        material.getQualitiesAt(Vector2<float>(0.5f, 0.5f), qualities);
+        EXPECT_EQ(isFresnel, qualities.isFresnel());
+        EXPECT_EQ("", material.getImageName(Material::colorImage));
+    }
+}
+
 TEST(Material, QualitiesAtAHitUseTheInterpolatedTexturePosition) {
     FolderMaterial subject(plainQualities);
     std::vector<int> ramp;

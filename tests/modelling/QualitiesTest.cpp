@@ -1,4 +1,6 @@
 #include "modelling/Qualities.hpp"
+#include "utility/ByteSerializerIn.hpp"
+#include "utility/ByteSerializerOut.hpp"
 #include "utility/SerializerItems.hpp"
 #include "utility/XmlSerializerIn.hpp"
 #include "utility/XmlSerializerOut.hpp"
@@ -159,6 +161,66 @@ TEST(Qualities, WrittenRecordReadsBackTheSame) {
     EXPECT_EQ(original.getRoughnessY(), copy.getRoughnessY());
     EXPECT_EQ(original.getRefractiveIndex(), copy.getRefractiveIndex());
     EXPECT_EQ("lambert", copy.getBrdfClassName());
+}
+
+std::string xmlOf(const Qualities& qualities) {
+    std::ostringstream out;
+    korvane::utility::writeObject<korvane::utility::XmlSerializerOut>(out, qualities);
+    return out.str();
+}
+
+TEST(Qualities, FresnelItemIsOptionalAndRoundTripsExactly) {
+    // A record without the item (every file written before it existed) reads as false and is
+    // written back byte for byte as read; a record with it keeps it, also through the byte form.
+    const std::string withoutItem = qualitiesDocument(vectorItems("1", "0", "0"), "0.5", "ward");
+    const Qualities plain = readQualities(withoutItem);
+    EXPECT_FALSE(plain.isFresnel());
+    EXPECT_EQ(std::string::npos, xmlOf(plain).find("fresnel"));
+    EXPECT_EQ(xmlOf(plain), xmlOf(readQualities(xmlOf(plain))));
+
+    for (const bool isFresnel : {false, true}) {
+        SCOPED_TRACE(isFresnel);
+        Qualities original = plain;
+        original.setFresnel(isFresnel);
+        const std::string xml = xmlOf(original);
+        const Qualities copy = readQualities(xml);
+        EXPECT_EQ(isFresnel, copy.isFresnel());
+        EXPECT_EQ(xml, xmlOf(copy));
+
+        std::stringstream bytes;
+        korvane::utility::writeObject<korvane::utility::ByteSerializerOut>(bytes, original);
+        Qualities fromBytes;
+        fromBytes.setFresnel(!isFresnel);
+        korvane::utility::readObject<korvane::utility::ByteSerializerIn>(bytes, "qualities.bin",
+                                                                         fromBytes);
+        EXPECT_EQ(isFresnel, fromBytes.isFresnel());
+        EXPECT_EQ(xml, xmlOf(fromBytes));
+    }
+}
+
+TEST(Qualities, FresnelItemIsReadWhereverTheRecordEnds) {
+    struct Case {
+        const char* name;
+        const char* item;
+        bool isFresnel;
+    };
+
+    const Case cases[] = {{"true", "<fresnel type='boolean'>1</fresnel>", true},
+                          {"false", "<fresnel type='boolean'>0</fresnel>", false},
+                          {"empty keeps the default", "<fresnel/>", false}};
+    const std::string closing = "</lumicorder2__modelling__Qualities>";
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        std::string document = qualitiesDocument(vectorItems("1", "0", "0"), "0.5", "ward");
+        document.insert(document.rfind(closing), entry.item);
+        const Qualities qualities = readQualities(document);
+        EXPECT_EQ(entry.isFresnel, qualities.isFresnel());
+        EXPECT_EQ("ward", qualities.getBrdfClassName());
+    }
+    // Any other item where "fresnel" or the end may stand is a structure error.
+    std::string document = qualitiesDocument(vectorItems("1", "0", "0"), "0.5", "ward");
+    document.insert(document.rfind(closing), "<glossy type='boolean'>1</glossy>");
+    EXPECT_THROW(readQualities(document), korvane::utility::Exception);
 }
 
 TEST(Qualities, SpecularityFallsWithRoughness) {
