@@ -1,17 +1,15 @@
 #include "modelling/MeshBvh.hpp"
 
 #include "modelling/Intersection.hpp"
-#include "modelling/Mesh.hpp"
+#include "modelling/MeshNearestHit.hpp"
 #include "modelling/ObjectRenderableId.hpp"
 #include "modelling/Ray.hpp"
 #include "modelling/TriangleExplicit.hpp"
 #include "modelling/TriangleImplicit.hpp"
 
 #include <algorithm>
-#include <cassert>
 #include <cfloat>
 #include <cmath>
-#include <limits>
 #include <utility>
 
 namespace lumicorder2::modelling {
@@ -20,440 +18,103 @@ using korvane::graphics::Vector3f;
 
 namespace {
 
-/// Unit roundoff of single precision.
 constexpr float roundoff = 0x1p-24f;
-/// Error scale applied to the conditioning bound: several times the first-order constant of
-/// the triangle test (about 7 unit roundoffs), so the widening is never too small.
-constexpr float errorScale = 64.0f * roundoff;
-/// Error scale of the slab arithmetic itself, relative to the coordinates' magnitude.
-constexpr float slabScale = 16.0f * roundoff;
-/// Beyond this the first-order bound is not trusted and the node is visited.
-constexpr float conditioningLimit = 0.01f;
-/// Components smaller than this give no slab constraint (their reciprocals overflow).
-constexpr float tinyComponent = 1e-20f;
-/// Depth after which splits are plain halvings, so the depth stays below the stack size.
-constexpr int heuristicDepthLimit = 40;
-constexpr int maxLeafSize = 8;
-constexpr int binCount = 16;
-constexpr float infinity = std::numeric_limits<float>::infinity();
 
 bool isFinite(const Vector3f& v) noexcept {
     return std::isfinite(v.getX()) && std::isfinite(v.getY()) && std::isfinite(v.getZ());
 }
 
-float maxAbs(const Vector3f& v) noexcept {
-    return std::max(std::max(std::fabs(v.getX()), std::fabs(v.getY())), std::fabs(v.getZ()));
-}
-
-float boxArea(const Vector3f& lower, const Vector3f& upper) noexcept {
-    const Vector3f e = upper - lower;
-    return 2.0f * (e.getX() * e.getY() + e.getY() * e.getZ() + e.getZ() * e.getX());
-}
-
 }  // namespace
 
-struct MeshBvh::BuildEntry {
-    Vector3f lower;
-    Vector3f upper;
-    Vector3f centroid;
-    /// Unit normal line (zero when the triangle is degenerate or not finite).
-    Vector3f normal;
-    float shapeFactor;
-    float edgeProduct;
-    float maxEdge;
-    bool isFiniteTriangle;
-    Triangle triangle;
-};
-
 void MeshBvh::clear() noexcept {
-    nodes_.clear();
-    nodes_.shrink_to_fit();
-    order_.clear();
-    order_.shrink_to_fit();
+    bvh_.clear();
     positions_.clear();
     positions_.shrink_to_fit();
-    depth_ = 0;
+    cone_.clear();
+    spread_ = 0.0f;
+    widening_ = 0.0f;
 }
 
 std::size_t MeshBvh::getByteSize() const noexcept {
-    return nodes_.size() * sizeof(Node) + order_.size() * sizeof(Triangle) +
-           positions_.size() * sizeof(Vector3f);
+    return bvh_.getByteSize() + positions_.size() * sizeof(Vector3f) + cone_.getByteSize();
 }
 
 void MeshBvh::build(std::vector<Vector3f> positions,
                     const std::vector<TriangleImplicit>& triangles) {
     clear();
-    positions_ = std::move(positions);
-    if (triangles.empty()) {
-        return;
-    }
-    std::vector<BuildEntry> entries;
-    entries.reserve(triangles.size());
+    std::vector<Triangle> bounded;
+    std::vector<int> unbounded;
+    float largestConditioning = 0.0f;
+    float longestEdge = 0.0f;
     for (std::size_t i = 0; i < triangles.size(); ++i) {
-        const TriangleImplicit& source = triangles[i];
-        BuildEntry entry{};
-        entry.triangle.index = static_cast<std::uint16_t>(i);
+        Triangle triangle{};
+        triangle.index = static_cast<std::uint16_t>(i);
         for (int corner = 0; corner < 3; ++corner) {
-            entry.triangle.vertices[corner] =
-                static_cast<std::uint16_t>(source.getVertexIndex(corner));
+            triangle.vertices[corner] =
+                static_cast<std::uint16_t>(triangles[i].getVertexIndex(corner));
         }
-        const Vector3f& a = positions_[entry.triangle.vertices[0]];
-        const Vector3f& b = positions_[entry.triangle.vertices[1]];
-        const Vector3f& c = positions_[entry.triangle.vertices[2]];
-        entry.isFiniteTriangle = isFinite(a) && isFinite(b) && isFinite(c);
-        entry.lower = a;
-        entry.lower.clampMax(b).clampMax(c);
-        entry.upper = a;
-        entry.upper.clampMin(b).clampMin(c);
-        entry.centroid = (entry.lower + entry.upper) * 0.5f;
-        if (!isFinite(entry.centroid)) {
-            entry.centroid = Vector3f::zero;
-        }
-        const Vector3f edge1 = b - a;
-        const Vector3f edge2 = c - a;
-        const Vector3f cross = edge1.cross(edge2);
-        const float crossLength = cross.length();
-        entry.edgeProduct = edge1.length() * edge2.length();
-        entry.maxEdge = std::max(std::max(edge1.length(), edge2.length()), (c - b).length());
-        if (entry.isFiniteTriangle && crossLength > 0.0f && std::isfinite(crossLength)) {
-            entry.normal = cross * (1.0f / crossLength);
-            entry.shapeFactor = entry.edgeProduct / crossLength * 1.01f;
+        const Vector3f& a = positions[triangle.vertices[0]];
+        const Vector3f& b = positions[triangle.vertices[1]];
+        const Vector3f& c = positions[triangle.vertices[2]];
+        // The test's edges, with 1 % for the rounding of these lengths.
+        const float edge1 = (b - a).length();
+        const float edge2 = (c - a).length();
+        const float conditioning = edge1 * edge2 / TriangleExplicit::determinantEpsilon * 1.01f;
+        const float edge = std::max(std::max(edge1, edge2), (c - b).length()) * 1.01f;
+        if (isFinite(a) && isFinite(b) && isFinite(c) && conditioning <= conditioningLimit &&
+            std::isfinite(edge)) {
+            largestConditioning = std::max(largestConditioning, conditioning);
+            longestEdge = std::max(longestEdge, edge);
+            bounded.push_back(triangle);
         } else {
-            entry.normal = Vector3f::zero;
-            entry.shapeFactor = infinity;
-        }
-        entries.push_back(entry);
-    }
-    nodes_.reserve(2 * triangles.size() / leafCapacity + 1);
-    buildNode(entries, 0, entries.size(), 0);
-    order_.reserve(entries.size());
-    for (const BuildEntry& entry : entries) {
-        order_.push_back(entry.triangle);
-    }
-    nodes_.shrink_to_fit();
-}
-
-void MeshBvh::fillNodeBounds(Node& node, const std::vector<BuildEntry>& entries, std::size_t begin,
-                             std::size_t end) const {
-    Vector3f lower = Vector3f::maximum;
-    Vector3f upper = Vector3f::minimum;
-    bool isAlwaysVisited = false;
-    float shapeFactor = 0.0f;
-    float edgeProduct = 0.0f;
-    float maxEdge = 0.0f;
-    Vector3f reference = Vector3f::zero;
-    Vector3f axisSum = Vector3f::zero;
-    bool hasDegenerate = false;
-    for (std::size_t i = begin; i < end; ++i) {
-        const BuildEntry& entry = entries[i];
-        lower.clampMax(entry.lower);
-        upper.clampMin(entry.upper);
-        isAlwaysVisited = isAlwaysVisited || !entry.isFiniteTriangle;
-        shapeFactor = std::max(shapeFactor, entry.shapeFactor);
-        edgeProduct = std::max(edgeProduct, entry.edgeProduct);
-        maxEdge = std::max(maxEdge, entry.maxEdge);
-        if (entry.normal.isZero()) {
-            hasDegenerate = true;
-            continue;
-        }
-        if (reference.isZero()) {
-            reference = entry.normal;
-        }
-        // Normals count as lines: each is turned to the side of the first one.
-        axisSum += entry.normal.dot(reference) >= 0.0f ? entry.normal : -entry.normal;
-    }
-    if (!isFinite(lower) || !isFinite(upper) || !std::isfinite(maxEdge)) {
-        isAlwaysVisited = true;
-    }
-    Vector3f axis = axisSum;
-    axis.normalise();
-    float coneCos = 1.0f;
-    if (hasDegenerate || axis.isZero()) {
-        coneCos = 0.0f;
-    } else {
-        for (std::size_t i = begin; i < end; ++i) {
-            coneCos = std::min(coneCos, std::fabs(entries[i].normal.dot(axis)));
+            unbounded.push_back(static_cast<int>(i));
         }
     }
-    coneCos = std::clamp(coneCos, 0.0f, 1.0f);
-
-    node.lower[0] = lower.getX();
-    node.lower[1] = lower.getY();
-    node.lower[2] = lower.getZ();
-    node.upper[0] = upper.getX();
-    node.upper[1] = upper.getY();
-    node.upper[2] = upper.getZ();
-    node.isAlwaysVisited = isAlwaysVisited ? 1 : 0;
-    node.coneAxis[0] = axis.getX();
-    node.coneAxis[1] = axis.getY();
-    node.coneAxis[2] = axis.getZ();
-    node.coneCos = coneCos;
-    node.coneSin = std::sqrt(std::max(0.0f, 1.0f - coneCos * coneCos));
-    node.shapeFactor = shapeFactor;
-    // An accepted hit has |det| ≥ 1e-6 as computed; the exact determinant is smaller by at
-    // most about 6 roundoffs of |E1||E2| (16 taken here).
-    const float floor = 1e-6f - 16.0f * roundoff * edgeProduct;
-    node.floorFactor = floor > 0.25e-6f ? edgeProduct / floor : infinity;
-    node.maxEdge = maxEdge;
-}
-
-int MeshBvh::buildNode(std::vector<BuildEntry>& entries, std::size_t begin, std::size_t end,
-                       int depth) {
-    depth_ = std::max(depth_, depth + 1);
-    const int nodeIndex = static_cast<int>(nodes_.size());
-    nodes_.emplace_back();
-    fillNodeBounds(nodes_.back(), entries, begin, end);
-    const std::size_t count = end - begin;
-
-    const auto makeLeaf = [&]() {
-        Node& node = nodes_[static_cast<std::size_t>(nodeIndex)];
-        node.index = static_cast<std::uint32_t>(begin);
-        node.count = static_cast<std::uint16_t>(count);
-        node.axis = 0;
-        return nodeIndex;
-    };
-    if (count <= static_cast<std::size_t>(leafCapacity)) {
-        return makeLeaf();
-    }
-
-    Vector3f centroidLower = Vector3f::maximum;
-    Vector3f centroidUpper = Vector3f::minimum;
-    for (std::size_t i = begin; i < end; ++i) {
-        centroidLower.clampMax(entries[i].centroid);
-        centroidUpper.clampMin(entries[i].centroid);
-    }
-    const Vector3f spread = centroidUpper - centroidLower;
-    int axis = 0;
-    if (spread.getY() > spread[axis]) {
-        axis = 1;
-    }
-    if (spread.getZ() > spread[axis]) {
-        axis = 2;
-    }
-    const float axisSpread = spread[axis];
-
-    std::size_t middle = begin;
-    if (depth < heuristicDepthLimit && axisSpread > 0.0f && std::isfinite(axisSpread)) {
-        const float scale = static_cast<float>(binCount) / axisSpread;
-        const float lowest = centroidLower[axis];
-        const auto binOf = [&](const BuildEntry& entry) {
-            const float f = (entry.centroid[axis] - lowest) * scale;
-            if (!(f >= 0.0f)) {
-                return 0;
-            }
-            if (f >= static_cast<float>(binCount - 1)) {
-                return binCount - 1;
-            }
-            return static_cast<int>(f);
-        };
-        std::array<int, binCount> binCounts{};
-        std::array<Vector3f, binCount> binLower;
-        std::array<Vector3f, binCount> binUpper;
-        binLower.fill(Vector3f::maximum);
-        binUpper.fill(Vector3f::minimum);
-        for (std::size_t i = begin; i < end; ++i) {
-            const int bin = binOf(entries[i]);
-            ++binCounts[static_cast<std::size_t>(bin)];
-            binLower[static_cast<std::size_t>(bin)].clampMax(entries[i].lower);
-            binUpper[static_cast<std::size_t>(bin)].clampMin(entries[i].upper);
+    spread_ = (32.0f * largestConditioning + 8.0f) * roundoff;
+    widening_ = 2.0f * spread_ * longestEdge;
+    positions_ = std::move(positions);
+    cone_.build(positions_, triangles, unbounded);
+    bvh_.build(std::move(bounded), [this](const Triangle& triangle) {
+        acceleration::BvhItemBox box{};
+        const Vector3f& a = positions_[triangle.vertices[0]];
+        const Vector3f& b = positions_[triangle.vertices[1]];
+        const Vector3f& c = positions_[triangle.vertices[2]];
+        for (int axis = 0; axis < 3; ++axis) {
+            box.lower[axis] = std::min(std::min(a[axis], b[axis]), c[axis]);
+            box.upper[axis] = std::max(std::max(a[axis], b[axis]), c[axis]);
         }
-        // Cost of splitting after bin s: left count × left area + right count × right area.
-        std::array<float, binCount> leftCost{};
-        Vector3f lower = Vector3f::maximum;
-        Vector3f upper = Vector3f::minimum;
-        int leftCount = 0;
-        for (int s = 0; s < binCount - 1; ++s) {
-            leftCount += binCounts[static_cast<std::size_t>(s)];
-            lower.clampMax(binLower[static_cast<std::size_t>(s)]);
-            upper.clampMin(binUpper[static_cast<std::size_t>(s)]);
-            leftCost[static_cast<std::size_t>(s)] =
-                leftCount > 0 ? static_cast<float>(leftCount) * boxArea(lower, upper) : 0.0f;
-        }
-        lower = Vector3f::maximum;
-        upper = Vector3f::minimum;
-        int rightCount = 0;
-        float bestCost = infinity;
-        int bestSplit = -1;
-        for (int s = binCount - 1; s >= 1; --s) {
-            rightCount += binCounts[static_cast<std::size_t>(s)];
-            lower.clampMax(binLower[static_cast<std::size_t>(s)]);
-            upper.clampMin(binUpper[static_cast<std::size_t>(s)]);
-            const int left = static_cast<int>(count) - rightCount;
-            if (left == 0 || rightCount == 0) {
-                continue;
-            }
-            const float cost = leftCost[static_cast<std::size_t>(s - 1)] +
-                               static_cast<float>(rightCount) * boxArea(lower, upper);
-            if (cost < bestCost) {
-                bestCost = cost;
-                bestSplit = s;
-            }
-        }
-        const Node& node = nodes_[static_cast<std::size_t>(nodeIndex)];
-        const float leafCost = static_cast<float>(count) *
-                               boxArea(Vector3f(node.lower[0], node.lower[1], node.lower[2]),
-                                       Vector3f(node.upper[0], node.upper[1], node.upper[2]));
-        if (count <= static_cast<std::size_t>(maxLeafSize) && bestCost >= leafCost) {
-            return makeLeaf();
-        }
-        if (bestSplit > 0) {
-            const auto split =
-                std::partition(entries.begin() + static_cast<std::ptrdiff_t>(begin),
-                               entries.begin() + static_cast<std::ptrdiff_t>(end),
-                               [&](const BuildEntry& entry) { return binOf(entry) < bestSplit; });
-            middle = static_cast<std::size_t>(split - entries.begin());
-        }
-    }
-    if (middle == begin || middle == end) {
-        // Halve by centroid order (centroids are finite, so the order is strict and weak).
-        middle = begin + count / 2;
-        std::nth_element(entries.begin() + static_cast<std::ptrdiff_t>(begin),
-                         entries.begin() + static_cast<std::ptrdiff_t>(middle),
-                         entries.begin() + static_cast<std::ptrdiff_t>(end),
-                         [axis](const BuildEntry& x, const BuildEntry& y) {
-                             return x.centroid[axis] < y.centroid[axis];
-                         });
-    }
-    buildNode(entries, begin, middle, depth + 1);
-    const int second = buildNode(entries, middle, end, depth + 1);
-    Node& node = nodes_[static_cast<std::size_t>(nodeIndex)];
-    node.index = static_cast<std::uint32_t>(second);
-    node.count = 0;
-    node.axis = static_cast<std::uint8_t>(axis);
-    return nodeIndex;
-}
-
-bool MeshBvh::isNodeVisited(const Node& node, const Vector3f& origin, const Vector3f& direction,
-                            const Vector3f& inverseDirection, float nearest) const noexcept {
-    if (node.isAlwaysVisited != 0) {
-        return true;
-    }
-    // Lower bound of |n·d| over the node's normal lines, less what rounding of the normals and
-    // of this bound may take away.
-    const float axisCos =
-        std::fabs(direction.getX() * node.coneAxis[0] + direction.getY() * node.coneAxis[1] +
-                  direction.getZ() * node.coneAxis[2]);
-    const float axisSin = std::sqrt(std::max(0.0f, 1.0f - axisCos * axisCos));
-    const float incidence = axisCos * node.coneCos - axisSin * node.coneSin -
-                            (1e-5f + 16.0f * roundoff * node.shapeFactor);
-    float conditioning = node.floorFactor;
-    if (incidence > 0.0f) {
-        conditioning = std::min(conditioning, node.shapeFactor / incidence);
-    }
-    if (!(errorScale * conditioning < conditioningLimit)) {
-        return true;
-    }
-    const Vector3f lower(node.lower[0], node.lower[1], node.lower[2]);
-    const Vector3f upper(node.upper[0], node.upper[1], node.upper[2]);
-    const Vector3f halfExtent = (upper - lower) * 0.5f;
-    const Vector3f toCentre = (lower + halfExtent - origin).abs();
-    // |o − A| for any corner A of the node, bounded through the 1-norm.
-    const float reach = toCentre.sum() + halfExtent.sum();
-    const float pad =
-        2.0f * errorScale * conditioning * (reach + 2.0f * node.maxEdge) +
-        slabScale * (maxAbs(origin) + std::max(maxAbs(lower), maxAbs(upper)) + node.maxEdge);
-
-    float tNear = -infinity;
-    float tFar = infinity;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float low = node.lower[axis] - pad;
-        const float high = node.upper[axis] + pad;
-        const float o = origin[axis];
-        if (std::fabs(direction[axis]) < tinyComponent) {
-            if (direction[axis] == 0.0f && (o < low || o > high)) {
-                return false;
-            }
-            continue;
-        }
-        float t0 = (low - o) * inverseDirection[axis];
-        float t1 = (high - o) * inverseDirection[axis];
-        if (t0 > t1) {
-            std::swap(t0, t1);
-        }
-        tNear = std::max(tNear, t0);
-        tFar = std::min(tFar, t1);
-    }
-    // Widen the interval by the rounding of the slab distances.
-    tNear -= std::fabs(tNear) * 1e-6f;
-    tFar += std::fabs(tFar) * 1e-6f;
-    return tNear <= tFar && tFar >= -pad && tNear <= nearest + pad;
+        return box;
+    });
 }
 
 bool MeshBvh::intersect(const ObjectRenderableId& id, const Ray& ray, bool isSamePlacement,
                         const std::array<int, 3>& originCorners, Intersection& intersection,
                         float& distance) const noexcept {
-    if (nodes_.empty()) {
-        return false;
-    }
+    MeshNearestHit hit(ray, isSamePlacement, originCorners);
     const Vector3f& origin = ray.getOrigin();
     const Vector3f& direction = ray.getDirection();
-    const Vector3f inverseDirection = 1.0f / direction;
-
-    float nearest = FLT_MAX;
-    int bestIndex = -1;
-    const Triangle* best = nullptr;
-    float bestU = 0.0f;
-    float bestV = 0.0f;
-
-    std::array<std::uint32_t, stackCapacity> stack;
-    int stackSize = 0;
-    std::uint32_t current = 0;
-    while (true) {
-        const Node& node = nodes_[current];
-        if (isNodeVisited(node, origin, direction, inverseDirection, nearest)) {
-            if (node.count == 0) {
-                std::uint32_t first = current + 1;
-                std::uint32_t second = node.index;
-                if (direction[node.axis] < 0.0f) {
-                    std::swap(first, second);
-                }
-                assert(stackSize < stackCapacity);
-                stack[static_cast<std::size_t>(stackSize++)] = second;
-                current = first;
-                continue;
+    // A ray with a non-finite component passes no triangle test (u comes out as a
+    // not-a-number or infinite), so only finite rays need the boxes.
+    if (!bvh_.isEmpty() && isFinite(origin) && isFinite(direction)) {
+        const float o[3] = {origin.getX(), origin.getY(), origin.getZ()};
+        const float d[3] = {direction.getX(), direction.getY(), direction.getZ()};
+        const acceleration::BvhRay boxRay(o, d, spread_, widening_, bvh_.getExtent());
+        const std::vector<Triangle>& items = bvh_.getItems();
+        float nearest = FLT_MAX;
+        bvh_.traverse(boxRay, nearest, [&](std::uint32_t first, std::uint32_t end, float& limit) {
+            for (std::uint32_t i = first; i < end; ++i) {
+                hit.offer(items[i], positions_);
             }
-            for (std::uint32_t i = node.index; i < node.index + node.count; ++i) {
-                const Triangle& triangle = order_[i];
-                const Vector3f& a = positions_[triangle.vertices[0]];
-                const Vector3f& b = positions_[triangle.vertices[1]];
-                const Vector3f& c = positions_[triangle.vertices[2]];
-                float t = 0.0f;
-                float u = 0.0f;
-                float v = 0.0f;
-                if (!TriangleExplicit::intersect(a, b, c, origin, direction, t, u, v)) {
-                    continue;
-                }
-                const int index = triangle.index;
-                // The scan's order: nearer wins; at equal distance the higher index, which
-                // the last-to-first scan meets first.
-                if (!(t < nearest || (best != nullptr && t == nearest && index > bestIndex))) {
-                    continue;
-                }
-                if (isSamePlacement &&
-                    Mesh::isSelfHitRejected(
-                        ray, {triangle.vertices[0], triangle.vertices[1], triangle.vertices[2]},
-                        originCorners, a, b, c)) {
-                    continue;
-                }
-                nearest = t;
-                bestIndex = index;
-                best = &triangle;
-                bestU = u;
-                bestV = v;
-            }
-        }
-        if (stackSize == 0) {
-            break;
-        }
-        current = stack[static_cast<std::size_t>(--stackSize)];
+            limit = hit.getDistance();
+            return false;
+        });
     }
-    if (best == nullptr) {
+    cone_.intersect(positions_, hit);
+    if (!hit.isHit()) {
         return false;
     }
-    Mesh::recordHit(id, ray, bestIndex, positions_[best->vertices[0]],
-                    positions_[best->vertices[1]], positions_[best->vertices[2]], nearest, bestU,
-                    bestV, intersection);
-    distance = nearest;
+    hit.record(id, positions_, intersection);
+    distance = hit.getDistance();
     return true;
 }
 

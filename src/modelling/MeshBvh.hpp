@@ -1,6 +1,9 @@
 #pragma once
 
+#include "acceleration/Bvh.hpp"
 #include "graphics/Vector3f.hpp"
+#include "modelling/MeshConeBvh.hpp"
+#include "modelling/MeshTriangleRef.hpp"
 
 #include <array>
 #include <cstddef>
@@ -14,58 +17,32 @@ class ObjectRenderableId;
 class Ray;
 class TriangleImplicit;
 
-/// A bounding volume hierarchy over the triangles of one mesh (binned surface-area heuristic,
-/// up to four triangles per leaf), built with the mesh and read-only after that. It answers the
+/// The ray hierarchy of one mesh, built with it and read-only after that. It answers the
 /// nearest-hit query of the mesh's linear scan exactly: the triangle test is the same code on
 /// the same unpacked positions, hits are ranked by distance and, at equal distance, by the
 /// higher triangle index (the scan runs last to first and replaces only on a strictly smaller
 /// distance), and the same self-hit rejection applies.
 ///
-/// Skipping a node is safe only if no triangle inside could pass the float triangle test
-/// within the current nearest distance, and that test can accept a ray that passes slightly
-/// outside the triangle when the ray is nearly edge-on. Each node therefore keeps a cone of its
-/// triangles' normal lines, their worst shape factor |E1||E2|/|E1 × E2| and their largest edge
-/// product; per ray these bound the conditioning |E1||E2|/|det| of every triangle of the node
-/// (|det| is at least 1e-6 for any accepted hit, and equals |E1 × E2||n·d|), and the node's box
-/// is widened by a first-order bound of the test's rounding error (with a wide margin) before
-/// the slab test. Where the bound is not small (badly conditioned, non-finite input) the node is
-/// simply visited. Traversal uses a fixed stack and allocates nothing; const queries may run
-/// on any number of threads at once.
+/// Skipping a box is safe only if no triangle inside could pass the float triangle test within
+/// the nearest distance, and that test accepts rays passing slightly outside the triangle, the
+/// more so the closer the ray is to edge-on. For a triangle with |E1||E2| small against the
+/// test's determinant floor of 1e-6, every accepted hit has |E1||E2|/|det| ≤ K = |E1||E2|/1e-6,
+/// whatever the ray, and the point o + t·d it reports then lies within about
+/// 6 roundoffs × K × (4t + 5 × the longest edge) of the triangle (first order, from the
+/// rounding of each step of the test). So these triangles go into a plain hierarchy whose box
+/// tests grow every box by (32 K + 8) roundoffs × (t + 2 × the longest edge), with the largest
+/// K and edge of the mesh: computed once per build, one cone per ray, nothing per node.
+/// Triangles for which no such bound holds (large ones, where a nearly edge-on ray can pass the
+/// floor with a meaningless answer, and non-finite ones) go into a `MeshConeBvh`, which bounds
+/// the error per node from the ray's incidence; the two answers are merged by the same ranking.
+/// Allocates nothing per ray; const queries may run on any number of threads at once.
 class MeshBvh {
 public:
-    /// Traversal stack size; the build keeps the depth well below it.
-    static constexpr int stackCapacity = 128;
-    static constexpr int leafCapacity = 4;
+    using Triangle = MeshTriangleRef;
 
-    /// One node: box, children or triangles, and the data that bounds the test's error.
-    struct Node {
-        float lower[3];
-        float upper[3];
-        /// Inner node: index of the second child (the first follows the node). Leaf: first
-        /// entry in the triangle order.
-        std::uint32_t index;
-        /// Triangles in a leaf; 0 for an inner node.
-        std::uint16_t count;
-        std::uint8_t axis;
-        /// Non-zero: always visit (non-finite positions inside).
-        std::uint8_t isAlwaysVisited;
-        float coneAxis[3];
-        float coneCos;
-        float coneSin;
-        /// Largest |E1||E2|/|E1 × E2| of its triangles (infinite for a degenerate one).
-        float shapeFactor;
-        /// Largest |E1||E2| / 1e-6, with the rounding of det taken off (infinite when that
-        /// cannot bound anything).
-        float floorFactor;
-        /// Longest triangle edge.
-        float maxEdge;
-    };
-
-    /// One triangle in hierarchy order: its index in the mesh and its three vertex indices.
-    struct Triangle {
-        std::uint16_t index;
-        std::uint16_t vertices[3];
-    };
+    /// Triangles with K above this go to the cone hierarchy (the first-order bound needs
+    /// 6 roundoffs × K well below 1).
+    static constexpr float conditioningLimit = 1e4f;
 
     MeshBvh() = default;
 
@@ -76,7 +53,7 @@ public:
 
     void clear() noexcept;
 
-    bool isEmpty() const noexcept { return nodes_.empty(); }
+    bool isEmpty() const noexcept { return bvh_.isEmpty() && cone_.isEmpty(); }
 
     /// The nearest hit; see the class comment. `originCorners` are the vertex indices of the
     /// triangle the ray leaves when it leaves this placement (`isSamePlacement`), else -1s.
@@ -84,33 +61,26 @@ public:
                    const std::array<int, 3>& originCorners, Intersection& intersection,
                    float& distance) const noexcept;
 
-    const std::vector<Node>& getNodes() const noexcept { return nodes_; }
+    /// The hierarchy of the triangles with a bound for every ray.
+    const acceleration::Bvh<Triangle>& getBvh() const noexcept { return bvh_; }
 
-    /// Unpacked vertex positions, the same floats the linear scan unpacks.
-    const std::vector<korvane::graphics::Vector3f>& getPositions() const noexcept {
-        return positions_;
-    }
+    /// The hierarchy of the others.
+    const MeshConeBvh& getConeBvh() const noexcept { return cone_; }
 
-    int getDepth() const noexcept { return depth_; }
+    /// The relative growth of the boxes per unit distance along a ray, and the constant one.
+    float getSpread() const noexcept { return spread_; }
 
-    /// Memory the hierarchy adds to its mesh: nodes, triangle order and unpacked positions.
+    float getWidening() const noexcept { return widening_; }
+
+    /// Memory the hierarchies add to their mesh: nodes, triangle order and unpacked positions.
     std::size_t getByteSize() const noexcept;
 
 private:
-    struct BuildEntry;
-
-    int buildNode(std::vector<BuildEntry>& entries, std::size_t begin, std::size_t end, int depth);
-    void fillNodeBounds(Node& node, const std::vector<BuildEntry>& entries, std::size_t begin,
-                        std::size_t end) const;
-    bool isNodeVisited(const Node& node, const korvane::graphics::Vector3f& origin,
-                       const korvane::graphics::Vector3f& direction,
-                       const korvane::graphics::Vector3f& inverseDirection,
-                       float nearest) const noexcept;
-
-    std::vector<Node> nodes_;
-    std::vector<Triangle> order_;
+    acceleration::Bvh<Triangle> bvh_;
     std::vector<korvane::graphics::Vector3f> positions_;
-    int depth_ = 0;
+    MeshConeBvh cone_;
+    float spread_ = 0.0f;
+    float widening_ = 0.0f;
 };
 
 }  // namespace lumicorder2::modelling

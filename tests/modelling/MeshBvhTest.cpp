@@ -266,11 +266,11 @@ TEST(MeshBvh, KeepsItsSizeAndDepthBounded) {
     Mesh mesh;
     mesh.set(shape.positions, shape.triangles);
     const MeshBvh& bvh = mesh.getBvh();
-    EXPECT_LT(bvh.getDepth(), MeshBvh::stackCapacity);
+    EXPECT_TRUE(bvh.getConeBvh().isEmpty());
+    EXPECT_LT(bvh.getBvh().getDepth(), acceleration::BvhBuilder::depthLimit);
     const double bytesPerTriangle =
         static_cast<double>(bvh.getByteSize()) / static_cast<double>(mesh.getTriangleCount());
-    EXPECT_LT(bytesPerTriangle, 64.0);
-    EXPECT_EQ(64u, sizeof(MeshBvh::Node));
+    EXPECT_LE(bytesPerTriangle, 36.0);
 }
 
 }  // namespace

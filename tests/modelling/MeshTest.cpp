@@ -333,7 +333,7 @@ TEST(Mesh, LargestVertexCountIsAccepted) {
     mesh.set(shape.positions, shape.triangles);
     EXPECT_EQ(32767, mesh.getVertexCount());
     EXPECT_EQ(65530, mesh.getTriangleCount());
-    EXPECT_LT(mesh.getBvh().getDepth(), MeshBvh::stackCapacity);
+    EXPECT_LT(mesh.getBvh().getBvh().getDepth(), acceleration::BvhBuilder::depthLimit);
 
     Shape tooMany = shape;
     tooMany.positions.push_back(Vector3f::zero);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "acceleration/BvhNode.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace lumicorder2::acceleration {
+
+/// The box of one item to be placed in a hierarchy.
+struct BvhItemBox {
+    float lower[3];
+    float upper[3];
+};
+
+/// Builds the node array of a binary hierarchy over item boxes by the binned surface-area
+/// heuristic (Wald 2007, "On fast construction of SAH-based bounding volume hierarchies"):
+/// at each node the items' centroids are binned along the widest centroid axis and the split of
+/// least estimated cost taken; a node becomes a leaf when splitting would not pay or it holds
+/// few items. Nodes are laid out depth first, the first child right after its parent. Past a
+/// fixed depth the split is a plain halving, so the depth stays below `depthLimit` for any
+/// input. Non-finite boxes are allowed: their centroids count as the origin. A plain function
+/// object; each call is independent.
+class BvhBuilder {
+public:
+    /// No leaf holds more items than this.
+    static constexpr int maxLeafSize = 8;
+    /// Nodes of at most this many items are always leaves.
+    static constexpr int minLeafSize = 4;
+    /// Strictly greater than the depth of any hierarchy built (root depth 1).
+    static constexpr int depthLimit = 64;
+
+    /// Fills `nodes` and `order` (order[i] = the item placed at position i); returns the depth.
+    /// An empty input gives no nodes.
+    int build(const std::vector<BvhItemBox>& boxes, std::vector<BvhNode>& nodes,
+              std::vector<std::uint32_t>& order) const;
+};
+
+}  // namespace lumicorder2::acceleration
