@@ -2,6 +2,7 @@
 
 #include "control/RenderDataFiling.hpp"
 #include "control/RenderKernel.hpp"
+#include "control/RenderProvenance.hpp"
 #include "control/RenderingOptions.hpp"
 #include "control/RenderingState.hpp"
 #include "control/RenderingStatus.hpp"
@@ -232,7 +233,9 @@ void RenderDesktop::writeImage(int formatIndex, std::ostream& stream) {
     const ThreadSync sync(*lock_);
     const ThreadSuspension suspension(*renderThread_);
     converter_.setAdaptationLuminance(getEffectiveAdaptationLuminance());
-    imaging::writeByIndex(*renderData_->getImage(), converter_, formatIndex, stream);
+    const imaging::PictureProvenance provenance = RenderProvenance::make(
+        fileNameStemText_, *renderData_, workerCount_.load(), commandLineText_);
+    imaging::writeByIndex(*renderData_->getImage(), converter_, formatIndex, provenance, stream);
 }
 
 float RenderDesktop::getTonemapAdaptationLuminance() const {
@@ -297,6 +300,11 @@ int RenderDesktop::getSecondsBetweenSaves() const {
 
 void RenderDesktop::setWorkerCount(int workerCount) {
     workerCount_.store(workerCount);
+}
+
+void RenderDesktop::setCommandLineText(const std::string& commandLine) {
+    const ThreadSync sync(*lock_);
+    commandLineText_ = commandLine;
 }
 
 int RenderDesktop::getWorkerCount() const {

@@ -162,7 +162,8 @@ public:
     virtual void getFormattingNames(std::vector<std::string>& names) const;
     /// Locked and suspended: writes the display image as a picture in the format of that index
     /// (see `getFormattingNames`), tone mapped for the adaptation luminance in force (the
-    /// image's log-mean luminance while none is set). Another index throws the writers'
+    /// image's log-mean luminance while none is set), with the render's provenance
+    /// (`RenderProvenance`) in it. Another index throws the writers'
     /// `Exception` "image file format not available".
     virtual void writeImage(int formatIndex, std::ostream& stream);
     /// Locked: the adaptation luminance in force (cd/m²); 0 while none is set.
@@ -200,6 +201,8 @@ public:
     /// state come out the same whatever the number.
     void setWorkerCount(int workerCount);
     int getWorkerCount() const;
+    /// Locked: the command line that pictures record as how they were made (empty: none).
+    void setCommandLineText(const std::string& commandLine);
 
 protected:
     /// The announce hooks, called with no lock held and outside frame work. Default: nothing.
@@ -256,6 +259,7 @@ private:
     imaging::ImageConverter converter_;
     std::atomic<int> endAwaiters_{0};
     std::atomic<int> workerCount_{0};
+    std::string commandLineText_;
     // The text of the exception that ended the render thread.
     mutable std::mutex errorMutex_;
     std::string renderErrorText_;
