@@ -13,6 +13,7 @@
 #include <locale>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #ifndef LUMICORDER2_VERSION
 #define LUMICORDER2_VERSION "unknown"
@@ -26,7 +27,9 @@ constexpr const char* fileHelp =
     "or its path stem NAME";
 constexpr const char* outputHelp =
     "a picture to write; its format comes from its extension: .srgb.png (sRGB PNG), .png "
-    "(PNG for the options' display), .rpng (real-PNG, CIE XYZ with a shared exponent)";
+    "(PNG for the options' display), .rpng (real-PNG, CIE XYZ with a shared exponent), .exr "
+    "(OpenEXR, linear Rec. 709 RGB and coverage; .float.exr in 32-bit floats, .xyz.exr also "
+    "with the raw CIE XYZ)";
 constexpr const char* adaptationHelp =
     "the luminance (cd/m2) the pictures are tone mapped for; by default the image's log-mean "
     "luminance";
@@ -69,6 +72,8 @@ struct Settings {
     std::string logFile;
     bool isQuiet = false;
     std::string summary;
+    bool isExrFloat = false;
+    bool isExrXyz = false;
 };
 
 void addFile(CLI::App& command, Settings& settings) {
@@ -88,16 +93,31 @@ void addOutputs(CLI::App& command, Settings& settings, bool isRequired) {
         ->check(finiteAbove(control::RenderDesktop::adaptationLuminanceMinimum,
                             "a luminance above 0.0001"))
         ->type_name("CD_PER_M2");
+    command.add_flag("--exr-float", settings.isExrFloat,
+                     "write .exr pictures in 32-bit floats (default: 16-bit half floats)");
+    command.add_flag("--exr-xyz", settings.isExrXyz,
+                     "write .exr pictures in 32-bit floats with the raw CIE XYZ values as "
+                     "channels X, Y, Z beside R, G, B, A");
+}
+
+int formatIndexOf(const std::vector<std::string>& formatNames, const std::string& name) {
+    return static_cast<int>(std::find(formatNames.begin(), formatNames.end(), name) -
+                            formatNames.begin());
 }
 
 /// The pictures of the --output options, each with its format; a name without a known
-/// extension is a usage error.
-std::vector<PictureRequest> findPictures(const std::vector<std::string>& outputs) {
+/// extension is a usage error. The OpenEXR flags turn plain .exr pictures into their 32-bit
+/// variants.
+std::vector<PictureRequest> findPictures(const Settings& settings) {
     std::vector<std::string> formatNames;
     imaging::getWriterNames(formatNames);
+    const int halfExr = formatIndexOf(formatNames, "exr");
+    const int chosenExr = settings.isExrXyz     ? formatIndexOf(formatNames, "xyz.exr")
+                          : settings.isExrFloat ? formatIndexOf(formatNames, "float.exr")
+                                                : halfExr;
     std::vector<PictureRequest> pictures;
-    for (const std::string& path : outputs) {
-        const std::optional<int> format = FileNaming::findFormat(path, formatNames);
+    for (const std::string& path : settings.outputs) {
+        std::optional<int> format = FileNaming::findFormat(path, formatNames);
         if (!format) {
             std::string known;
             for (std::size_t i = 0; i < formatNames.size(); ++i) {
@@ -109,6 +129,9 @@ std::vector<PictureRequest> findPictures(const std::vector<std::string>& outputs
             throw CLI::ValidationError("--output", "the picture format of '" + path +
                                                        "' is unknown: a picture's name ends in " +
                                                        known);
+        }
+        if (*format == halfExr) {
+            format = chosenExr;
         }
         pictures.push_back({path, *format});
     }
@@ -126,6 +149,26 @@ int CommandLine::findSummary(const std::string& name) {
         }
     }
     return -1;
+}
+
+std::string CommandLine::quoteCommandLine(const std::vector<std::string>& arguments) {
+    static constexpr std::string_view plainCharacters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-+=.,:/@%";
+    std::string text = programName;
+    for (const std::string& argument : arguments) {
+        text += ' ';
+        if (!argument.empty() && argument.find_first_not_of(plainCharacters) == std::string::npos) {
+            text += argument;
+            continue;
+        }
+        // Single quotes keep everything but a single quote, which closes, is escaped and reopens.
+        text += '\'';
+        for (const char c : argument) {
+            text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        text += '\'';
+    }
+    return text;
 }
 
 std::string CommandLine::getVersionText() {
@@ -182,7 +225,9 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
     addOutputs(*write, settings, true);
 
     CLI::App* info = app.add_subcommand(
-        "info", "print the five summaries of a render (options, scene, status, state, image)");
+        "info",
+        "print the five summaries of a render (options, scene, status, state, image), or the "
+        "texts a picture carries on how it was made");
     addFile(*info, settings);
     info->add_option("--summary", settings.summary,
                      "print only this summary: options, scene, status, state or image")
@@ -238,7 +283,16 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
             request.summaryIndex = findSummary(settings.summary);
         }
         request.isQuiet = settings.isQuiet;
-        request.pictures = findPictures(settings.outputs);
+        request.pictures = findPictures(settings);
+        if (info->parsed()) {
+            std::vector<std::string> formatNames;
+            imaging::getWriterNames(formatNames);
+            request.isPicture = FileNaming::findFormat(settings.file, formatNames).has_value();
+            if (request.isPicture && request.summaryIndex) {
+                throw CLI::ValidationError("--summary",
+                                           "a picture has no summaries; give the render's file");
+            }
+        }
         parsed.isToRun = true;
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
@@ -256,10 +310,11 @@ int CommandLine::run(const std::vector<std::string>& arguments, std::ostream& ou
                      std::ostream& err, bool isTerminal) {
     out.imbue(std::locale::classic());
     err.imbue(std::locale::classic());
-    const Parsed parsed = parse(arguments, out, err);
+    Parsed parsed = parse(arguments, out, err);
     if (!parsed.isToRun) {
         return parsed.exitStatus;
     }
+    parsed.request.commandLine = quoteCommandLine(arguments);
     switch (parsed.request.command) {
     case CommandRequest::Command::render:
         return Commands::render(parsed.request, out, err, isTerminal);

@@ -3,6 +3,7 @@
 #include "imaging/ColorTransformXyzToRgbFp.hpp"
 #include "imaging/ExrLibrary.hpp"
 #include "imaging/ImageCieXyz.hpp"
+#include "imaging/PngWriter.hpp"
 
 #include <cstddef>
 
@@ -29,7 +30,10 @@ void ExrWriter::write(const ImageCieXyz& xyzImage, const ImageConverter&,
     ExrLibrary::Encoding encoding;
     encoding.width = xyzImage.getWidth();
     encoding.height = xyzImage.getHeight();
-    encoding.provenance = provenance;
+    encoding.provenance.set("Software", PngWriter::softwareText);
+    for (const PictureProvenance::Entry& entry : provenance.getEntries()) {
+        encoding.provenance.set(entry.key, entry.text);
+    }
     const bool isHalf = variant_ == Variant::half;
     const bool hasXyz = variant_ == Variant::singleWithXyz;
     const std::size_t pixelCount =

@@ -10,8 +10,9 @@ namespace lumicorder2::imaging {
 /// are premultiplied by the coverage, which is how the image holds them. Three variants, told
 /// apart by the extension: "exr" in 16-bit half floats (magnitudes above 65504 are kept at
 /// 65504), "float.exr" in 32-bit floats, and "xyz.exr", which adds the raw CIE XYZ values as
-/// channels X, Y and Z, all in 32-bit floats. The converter is not used. The provenance texts
-/// become string attributes. One object serves every call, from any thread.
+/// channels X, Y and Z, all in 32-bit floats. The converter is not used. A "Software" string
+/// attribute names the program as the PNG pictures do, and the provenance texts become string
+/// attributes after it. One object serves every call, from any thread.
 class ExrWriter : public ImageWriter {
 public:
     static constexpr const char* classText = "ExrWriter";
