@@ -13,6 +13,10 @@
 #include <sstream>
 #include <thread>
 
+#ifndef LUMICORDER2_VERSION
+#define LUMICORDER2_VERSION "unknown"
+#endif
+
 namespace lumicorder2::control {
 
 using imaging::PictureProvenance;
@@ -20,7 +24,7 @@ using imaging::PictureProvenance;
 PictureProvenance RenderProvenance::make(const std::string& stem, const RenderData& renderData,
                                          int workerCount, const std::string& commandLine) {
     PictureProvenance provenance;
-    provenance.set(PictureProvenance::softwareVersionKey, softwareVersion);
+    provenance.set(PictureProvenance::softwareVersionKey, "Lumicorder " LUMICORDER2_VERSION);
     const std::string sceneFile = stem + RenderDataFiling::sceneFileEnding;
     provenance.set(PictureProvenance::sceneFileKey, sceneFile);
     provenance.set(PictureProvenance::sceneSha256Key,

@@ -15,8 +15,6 @@ class RenderData;
 /// render data; the caller holds the session lock and keeps the render thread suspended.
 class RenderProvenance {
 public:
-    static constexpr const char* softwareVersion = "Lumicorder 2.1";
-
     /// The provenance of a picture of the render with that path stem. A worker count of 0 or
     /// less stands for one thread per core. An empty command line is left out.
     static imaging::PictureProvenance make(const std::string& stem, const RenderData& renderData,
