@@ -27,8 +27,9 @@ constexpr const char* fileHelp =
     "or its path stem NAME";
 constexpr const char* outputHelp =
     "a picture to write; its format comes from its extension: .srgb.png (sRGB PNG), .png "
-    "(PNG for the options' display), .rpng (real-PNG, CIE XYZ with a shared exponent), "
-    ".error.png (the map of the pixels' estimated relative errors)";
+    "(PNG for the options' display), .rpng (real-PNG, CIE XYZ with a shared exponent), .exr "
+    "(OpenEXR, linear Rec. 709 RGB and coverage; .float.exr in 32-bit floats, .xyz.exr also "
+    "with the raw CIE XYZ), .error.png (the map of the pixels' estimated relative errors)";
 constexpr const char* adaptationHelp =
     "the luminance (cd/m2) the pictures are tone mapped for; by default the image's log-mean "
     "luminance";
@@ -72,6 +73,8 @@ struct Settings {
     bool isQuiet = false;
     std::string summary;
     double noise = 0.0;
+    bool isExrFloat = false;
+    bool isExrXyz = false;
 };
 
 void addFile(CLI::App& command, Settings& settings) {
@@ -91,18 +94,34 @@ void addOutputs(CLI::App& command, Settings& settings, bool isRequired) {
         ->check(finiteAbove(control::RenderDesktop::adaptationLuminanceMinimum,
                             "a luminance above 0.0001"))
         ->type_name("CD_PER_M2");
+    command.add_flag("--exr-float", settings.isExrFloat,
+                     "write .exr pictures in 32-bit floats (default: 16-bit half floats)");
+    command.add_flag("--exr-xyz", settings.isExrXyz,
+                     "write .exr pictures in 32-bit floats with the raw CIE XYZ values as "
+                     "channels X, Y, Z beside R, G, B, A");
 }
 
-/// The pictures of the --output options, each with its format; a name without a known
-/// extension is a usage error.
-// A picture named so is the map of the pixels' estimated errors.
+int formatIndexOf(const std::vector<std::string>& formatNames, const std::string& name) {
+    return static_cast<int>(std::find(formatNames.begin(), formatNames.end(), name) -
+                            formatNames.begin());
+}
+
+// The ending of a picture that is the map of the pixels' estimated errors.
 constexpr std::string_view errorMapEnding = ".error.png";
 
-std::vector<PictureRequest> findPictures(const std::vector<std::string>& outputs) {
+/// The pictures of the --output options, each with its format; a name without a known
+/// extension is a usage error. The OpenEXR flags turn plain .exr pictures into their 32-bit
+/// variants; a picture named NAME.error.png is the map of the pixels' estimated errors.
+
+std::vector<PictureRequest> findPictures(const Settings& settings) {
     std::vector<std::string> formatNames;
     imaging::getWriterNames(formatNames);
+    const int halfExr = formatIndexOf(formatNames, "exr");
+    const int chosenExr = settings.isExrXyz     ? formatIndexOf(formatNames, "xyz.exr")
+                          : settings.isExrFloat ? formatIndexOf(formatNames, "float.exr")
+                                                : halfExr;
     std::vector<PictureRequest> pictures;
-    for (const std::string& path : outputs) {
+    for (const std::string& path : settings.outputs) {
         const std::string lowerPath = toLower(path);
         if (lowerPath.size() > errorMapEnding.size() &&
             lowerPath.compare(lowerPath.size() - errorMapEnding.size(), errorMapEnding.size(),
@@ -110,7 +129,7 @@ std::vector<PictureRequest> findPictures(const std::vector<std::string>& outputs
             pictures.push_back({path, control::RenderDesktop::errorMapFormatIndex});
             continue;
         }
-        const std::optional<int> format = FileNaming::findFormat(path, formatNames);
+        std::optional<int> format = FileNaming::findFormat(path, formatNames);
         if (!format) {
             std::string known;
             for (std::size_t i = 0; i < formatNames.size(); ++i) {
@@ -122,6 +141,9 @@ std::vector<PictureRequest> findPictures(const std::vector<std::string>& outputs
             throw CLI::ValidationError("--output", "the picture format of '" + path +
                                                        "' is unknown: a picture's name ends in " +
                                                        known);
+        }
+        if (*format == halfExr) {
+            format = chosenExr;
         }
         pictures.push_back({path, *format});
     }
@@ -139,6 +161,26 @@ int CommandLine::findSummary(const std::string& name) {
         }
     }
     return -1;
+}
+
+std::string CommandLine::quoteCommandLine(const std::vector<std::string>& arguments) {
+    static constexpr std::string_view plainCharacters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-+=.,:/@%";
+    std::string text = programName;
+    for (const std::string& argument : arguments) {
+        text += ' ';
+        if (!argument.empty() && argument.find_first_not_of(plainCharacters) == std::string::npos) {
+            text += argument;
+            continue;
+        }
+        // Single quotes keep everything but a single quote, which closes, is escaped and reopens.
+        text += '\'';
+        for (const char c : argument) {
+            text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        text += '\'';
+    }
+    return text;
 }
 
 std::string CommandLine::getVersionText() {
@@ -202,7 +244,9 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
     addOutputs(*write, settings, true);
 
     CLI::App* info = app.add_subcommand(
-        "info", "print the five summaries of a render (options, scene, status, state, image)");
+        "info",
+        "print the five summaries of a render (options, scene, status, state, image), or the "
+        "texts a picture carries on how it was made");
     addFile(*info, settings);
     info->add_option("--summary", settings.summary,
                      "print only this summary: options, scene, status, state or image")
@@ -261,7 +305,16 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
             request.summaryIndex = findSummary(settings.summary);
         }
         request.isQuiet = settings.isQuiet;
-        request.pictures = findPictures(settings.outputs);
+        request.pictures = findPictures(settings);
+        if (info->parsed()) {
+            std::vector<std::string> formatNames;
+            imaging::getWriterNames(formatNames);
+            request.isPicture = FileNaming::findFormat(settings.file, formatNames).has_value();
+            if (request.isPicture && request.summaryIndex) {
+                throw CLI::ValidationError("--summary",
+                                           "a picture has no summaries; give the render's file");
+            }
+        }
         parsed.isToRun = true;
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, out, err);
@@ -279,10 +332,11 @@ int CommandLine::run(const std::vector<std::string>& arguments, std::ostream& ou
                      std::ostream& err, bool isTerminal) {
     out.imbue(std::locale::classic());
     err.imbue(std::locale::classic());
-    const Parsed parsed = parse(arguments, out, err);
+    Parsed parsed = parse(arguments, out, err);
     if (!parsed.isToRun) {
         return parsed.exitStatus;
     }
+    parsed.request.commandLine = quoteCommandLine(arguments);
     switch (parsed.request.command) {
     case CommandRequest::Command::render:
         return Commands::render(parsed.request, out, err, isTerminal);

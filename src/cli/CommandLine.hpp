@@ -12,15 +12,19 @@ namespace lumicorder2::cli {
 ///
 ///     lumicorder2-cli render FILE [--frames N] [--time SECONDS] [--threads N]
 ///                                 [--save-interval SECONDS] [--noise REL] [--output PICTURE]...
-///                                 [--adaptation CD_PER_M2] [--log FILE] [--quiet]
-///     lumicorder2-cli write FILE --output PICTURE... [--adaptation CD_PER_M2]
+///                                 [--adaptation CD_PER_M2] [--exr-float] [--exr-xyz]
+///                                 [--log FILE] [--quiet]
+///     lumicorder2-cli write FILE --output PICTURE... [--adaptation CD_PER_M2] [--exr-float]
+///                                [--exr-xyz]
 ///     lumicorder2-cli info FILE [--summary NAME]
+///     lumicorder2-cli info PICTURE
 ///     lumicorder2-cli --help | --version
 ///
 /// FILE is a scene or options file or a bare path stem; a picture's format comes from its
-/// extension (.srgb.png, .png, .rpng, .error.png, in any letter case). Parsing checks everything
-/// that can be checked before a render starts, so that a mistake never costs a render: a usage
-/// error answers exit status 2 with its reason on the error stream. Called on the console thread.
+/// extension (.srgb.png, .png, .rpng, .exr, .float.exr, .xyz.exr, .error.png, in any letter
+/// case). Parsing checks everything that can be checked before a render starts, so that a mistake
+/// never costs a render: a usage error answers exit status 2 with its reason on the error stream.
+/// Called on the console thread.
 class CommandLine {
 public:
     static constexpr const char* programName = "lumicorder2-cli";
@@ -44,6 +48,10 @@ public:
     /// The summary index for a name: one of the five summary names or its first word
     /// ("status" for "status summary"), in any letter case; -1 when it is neither.
     static int findSummary(const std::string& name);
+
+    /// The program's name and the arguments as one line a POSIX shell reads back as the same
+    /// arguments: arguments of plain characters as they are, others in single quotes.
+    static std::string quoteCommandLine(const std::vector<std::string>& arguments);
 
     /// "lumicorder2-cli VERSION".
     static std::string getVersionText();

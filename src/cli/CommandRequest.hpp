@@ -40,6 +40,11 @@ struct CommandRequest {
     bool isQuiet = false;
     /// info: the index of the one summary to print (none: all five).
     std::optional<int> summaryIndex;
+    /// info: FILE is a picture (its extension names a picture format), whose texts are printed
+    /// instead of the render's summaries.
+    bool isPicture = false;
+    /// render and write: the whole command line, shell-quoted, that the pictures record.
+    std::string commandLine;
 };
 
 }  // namespace lumicorder2::cli

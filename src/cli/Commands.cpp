@@ -5,6 +5,8 @@
 #include "cli/RenderDesktopConsole.hpp"
 #include "cli/StopSignals.hpp"
 #include "control/RenderDesktop.hpp"
+#include "imaging/ImageReader.hpp"
+#include "imaging/PictureProvenance.hpp"
 #include "system/SystemThreadFactory.hpp"
 #include "utility/Exception.hpp"
 #include "utility/LogThreadSafe.hpp"
@@ -103,6 +105,7 @@ void writePictures(control::RenderDesktop& session, const CommandRequest& reques
     if (request.adaptationLuminance) {
         session.setTonemapAdaptationLuminance(*request.adaptationLuminance);
     }
+    session.setCommandLineText(request.commandLine);
     for (const PictureRequest& picture : request.pictures) {
         Commands::writePicture(session, picture);
         if (!isQuiet) {
@@ -168,6 +171,10 @@ int Commands::write(const CommandRequest& request, std::ostream& out, std::ostre
 
 int Commands::info(const CommandRequest& request, std::ostream& out, std::ostream& err) {
     return runReporting(err, [&] {
+        if (request.isPicture) {
+            printPictureTexts(request.file, out);
+            return exitDone;
+        }
         korvane::system::SystemThreadFactory threadFactory;
         const control::RenderDesktop session(threadFactory, request.stem, false);
         std::vector<std::string> names;
@@ -192,6 +199,25 @@ int Commands::info(const CommandRequest& request, std::ostream& out, std::ostrea
         out << std::flush;
         return exitDone;
     });
+}
+
+void Commands::printPictureTexts(const std::string& path, std::ostream& out) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        throw korvane::utility::Exception("couldnt read picture file " + path, className,
+                                          "printPictureTexts");
+    }
+    imaging::PictureProvenance texts;
+    std::string formatName;
+    if (!imaging::readTextsAny(stream, texts, formatName)) {
+        throw korvane::utility::Exception(path + " is neither a PNG nor an OpenEXR picture",
+                                          className, "printPictureTexts");
+    }
+    out << path << " (" << formatName << ")\n";
+    for (const imaging::PictureProvenance::Entry& entry : texts.getEntries()) {
+        out << entry.key << ": " << entry.text << '\n';
+    }
+    out << std::flush;
 }
 
 void Commands::configureSession(control::RenderDesktop& session, const CommandRequest& request) {

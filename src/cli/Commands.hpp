@@ -33,8 +33,14 @@ public:
     /// changing any file of the render.
     static int write(const CommandRequest& request, std::ostream& out, std::ostream& err);
     /// Prints the five summaries of the render of the stem (or the one asked for), without
-    /// changing any file of the render.
+    /// changing any file of the render; for a picture, its texts (`printPictureTexts`).
     static int info(const CommandRequest& request, std::ostream& out, std::ostream& err);
+
+    /// Prints the texts a picture carries (a PNG's text chunks, an OpenEXR file's string
+    /// attributes: how it was made), one "key: text" line each after a line naming the file and
+    /// its format. Throws `Exception` "couldnt read picture file <path>" or "<path> is neither
+    /// a PNG nor an OpenEXR picture" (method "printPictureTexts").
+    static void printPictureTexts(const std::string& path, std::ostream& out);
 
     /// Applies the render settings of the request to the session before its render starts:
     /// the interval between periodic saves and the number of threads that trace a frame (the

@@ -2,6 +2,7 @@
 
 #include "control/RenderDataFiling.hpp"
 #include "control/RenderKernel.hpp"
+#include "control/RenderProvenance.hpp"
 #include "control/RenderingOptions.hpp"
 #include "control/RenderingState.hpp"
 #include "control/RenderingStatus.hpp"
@@ -240,7 +241,9 @@ void RenderDesktop::writeImage(int formatIndex, std::ostream& stream) {
         return;
     }
     converter_.setAdaptationLuminance(getEffectiveAdaptationLuminance());
-    imaging::writeByIndex(*renderData_->getImage(), converter_, formatIndex, stream);
+    const imaging::PictureProvenance provenance = RenderProvenance::make(
+        fileNameStemText_, *renderData_, workerCount_.load(), commandLineText_);
+    imaging::writeByIndex(*renderData_->getImage(), converter_, formatIndex, provenance, stream);
 }
 
 void RenderDesktop::setNoiseTarget(float target) {
@@ -315,6 +318,11 @@ int RenderDesktop::getSecondsBetweenSaves() const {
 
 void RenderDesktop::setWorkerCount(int workerCount) {
     workerCount_.store(workerCount);
+}
+
+void RenderDesktop::setCommandLineText(const std::string& commandLine) {
+    const ThreadSync sync(*lock_);
+    commandLineText_ = commandLine;
 }
 
 int RenderDesktop::getWorkerCount() const {

@@ -166,7 +166,8 @@ public:
     virtual void getFormattingNames(std::vector<std::string>& names) const;
     /// Locked and suspended: writes the display image as a picture in the format of that index
     /// (see `getFormattingNames`), tone mapped for the adaptation luminance in force (the
-    /// image's log-mean luminance while none is set). Another index throws the writers'
+    /// image's log-mean luminance while none is set), with the render's provenance
+    /// (`RenderProvenance`) in it. Another index throws the writers'
     /// `Exception` "image file format not available".
     virtual void writeImage(int formatIndex, std::ostream& stream);
     /// Locked: the adaptation luminance in force (cd/m²); 0 while none is set.
@@ -209,6 +210,8 @@ public:
     /// render thread starts; see `imaging::ImageAccumulation::setNoiseTarget`.
     void setNoiseTarget(float target);
     float getNoiseTarget() const;
+    /// Locked: the command line that pictures record as how they were made (empty: none).
+    void setCommandLineText(const std::string& commandLine);
 
 protected:
     /// The announce hooks, called with no lock held and outside frame work. Default: nothing.
@@ -268,6 +271,7 @@ private:
     float noiseTarget_ = 0.0f;
     // The error percentile of the latest frame end (negative: none yet).
     double errorPercentile_ = -1.0;
+    std::string commandLineText_;
     // The text of the exception that ended the render thread.
     mutable std::mutex errorMutex_;
     std::string renderErrorText_;

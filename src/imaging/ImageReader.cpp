@@ -1,5 +1,8 @@
 #include "imaging/ImageReader.hpp"
 
+#include "imaging/ExrLibrary.hpp"
+#include "imaging/PictureProvenance.hpp"
+#include "imaging/PngLibrary.hpp"
 #include "imaging/PngReader.hpp"
 
 #include <array>
@@ -24,6 +27,21 @@ bool readRgbaAny(std::istream& stream, ImageRgba& rgbaImage, ImageConverter& con
         if (reader->readRgba(stream, rgbaImage, converter)) {
             return true;
         }
+    }
+    return false;
+}
+
+bool readTextsAny(std::istream& stream, PictureProvenance& texts, std::string& formatName) {
+    if (PngLibrary::readTexts(stream, texts)) {
+        formatName = "PNG";
+        return true;
+    }
+    if (ExrLibrary::isExr(stream)) {
+        ExrLibrary::Decoding decoding;
+        ExrLibrary::read(stream, false, decoding);
+        texts = decoding.texts;
+        formatName = "OpenEXR";
+        return true;
     }
     return false;
 }

@@ -10,6 +10,7 @@ namespace lumicorder2::imaging {
 class ImageCieXyz;
 class ImageConverter;
 class ImageRgba;
+class PictureProvenance;
 
 /// A single-channel image of 8-bit values 0..255 (texture maps of scalar qualities).
 using ByteSheet = korvane::utility::Sheet<unsigned char>;
@@ -42,5 +43,11 @@ public:
 /// does.
 bool readRgbaAny(std::istream& stream, ImageRgba& rgbaImage, ImageConverter& converter);
 bool readSheetAny(std::istream& stream, ByteSheet& sheet);
+
+/// The texts a picture carries, read without decoding its pixels: a PNG's text chunks or an
+/// OpenEXR file's string attributes, in file order, into texts; the format's name ("PNG" or
+/// "OpenEXR") into formatName. False, with the stream where it was, when the stream is neither;
+/// a damaged OpenEXR header throws the `Exception` of `ExrLibrary::read`.
+bool readTextsAny(std::istream& stream, PictureProvenance& texts, std::string& formatName);
 
 }  // namespace lumicorder2::imaging

@@ -1,5 +1,7 @@
 #include "imaging/ImageWriter.hpp"
 
+#include "imaging/ExrWriter.hpp"
+#include "imaging/PictureProvenance.hpp"
 #include "imaging/PngWriter.hpp"
 #include "imaging/RealPngWriter.hpp"
 #include "utility/Exception.hpp"
@@ -15,14 +17,22 @@ const std::array<const ImageWriter*, ImageWriter::writerCount>& getWriters() {
     static const PngWriter srgbWriter(true);
     static const PngWriter displayWriter(false);
     static const RealPngWriter realWriter;
+    static const ExrWriter exrHalfWriter(ExrWriter::Variant::half);
+    static const ExrWriter exrFloatWriter(ExrWriter::Variant::single);
+    static const ExrWriter exrXyzWriter(ExrWriter::Variant::singleWithXyz);
     static const std::array<const ImageWriter*, ImageWriter::writerCount> writers = {
-        &srgbWriter, &displayWriter, &realWriter};
+        &srgbWriter, &displayWriter, &realWriter, &exrHalfWriter, &exrFloatWriter, &exrXyzWriter};
     return writers;
 }
 
 }  // namespace
 
 ImageWriter::~ImageWriter() = default;
+
+void ImageWriter::write(const ImageCieXyz& xyzImage, const ImageConverter& converter,
+                        std::ostream& stream) const {
+    write(xyzImage, converter, PictureProvenance(), stream);
+}
 
 void getWriterNames(std::vector<std::string>& names) {
     const auto& writers = getWriters();
@@ -34,11 +44,17 @@ void getWriterNames(std::vector<std::string>& names) {
 
 void writeByIndex(const ImageCieXyz& xyzImage, const ImageConverter& converter, int formatIndex,
                   std::ostream& stream) {
+    writeByIndex(xyzImage, converter, formatIndex, PictureProvenance(), stream);
+}
+
+void writeByIndex(const ImageCieXyz& xyzImage, const ImageConverter& converter, int formatIndex,
+                  const PictureProvenance& provenance, std::ostream& stream) {
     if (formatIndex < 0 || formatIndex >= ImageWriter::writerCount) {
         throw korvane::utility::Exception("image file format not available", ImageWriter::className,
                                           "write");
     }
-    getWriters()[static_cast<std::size_t>(formatIndex)]->write(xyzImage, converter, stream);
+    getWriters()[static_cast<std::size_t>(formatIndex)]->write(xyzImage, converter, provenance,
+                                                               stream);
 }
 
 }  // namespace lumicorder2::imaging

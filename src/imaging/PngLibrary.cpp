@@ -1,11 +1,13 @@
 #include "imaging/PngLibrary.hpp"
 
+#include "imaging/PictureProvenance.hpp"
 #include "utility/Exception.hpp"
 #include "utility/Logger.hpp"
 
 #include <png.h>
 #include <zlib.h>
 
+#include <array>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdlib>
@@ -332,11 +334,17 @@ void PngLibrary::write(std::ostream& stream, const Encoding& encoding) {
 
     std::vector<png_text> texts(encoding.texts.size());
     for (std::size_t index = 0; index < texts.size(); ++index) {
+        const Text& text = encoding.texts[index];
         texts[index] = png_text{};
-        texts[index].compression = PNG_TEXT_COMPRESSION_NONE;
-        texts[index].key = const_cast<png_charp>(encoding.texts[index].key);
-        texts[index].text = const_cast<png_charp>(encoding.texts[index].text.c_str());
-        texts[index].text_length = encoding.texts[index].text.size();
+        texts[index].key = const_cast<png_charp>(text.key);
+        texts[index].text = const_cast<png_charp>(text.text.c_str());
+        if (text.isInternational) {
+            texts[index].compression = PNG_ITXT_COMPRESSION_NONE;
+            texts[index].itxt_length = text.text.size();
+        } else {
+            texts[index].compression = PNG_TEXT_COMPRESSION_NONE;
+            texts[index].text_length = text.text.size();
+        }
     }
     session.texts = texts.data();
     session.textCount = static_cast<int>(texts.size());
@@ -397,6 +405,105 @@ void PngLibrary::read(std::istream& stream, Target target, ColorInfo& colorInfo,
     if (!decodeRows(session)) {
         throwFailure(session, readerClassName, "readPng");
     }
+}
+
+void PngLibrary::addProvenance(const PictureProvenance& provenance, Encoding& encoding) {
+    for (const PictureProvenance::Entry& entry : provenance.getEntries()) {
+        bool isPlain = true;
+        for (const char c : entry.text) {
+            if ((c < ' ' || c > '~') && c != '\n') {
+                isPlain = false;
+                break;
+            }
+        }
+        encoding.texts.push_back({entry.key.c_str(), entry.text, !isPlain});
+    }
+}
+
+namespace {
+
+std::uint32_t readBigEndian32(const unsigned char* bytes) {
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+/// The texts of one tEXt or uncompressed iTXt chunk's data; false for a compressed or
+/// malformed one.
+bool parseTextChunk(const std::string& type, const std::string& data, std::string& key,
+                    std::string& text) {
+    const std::size_t keyEnd = data.find('\0');
+    if (keyEnd == std::string::npos) {
+        return false;
+    }
+    key = data.substr(0, keyEnd);
+    if (type == "tEXt") {
+        text = data.substr(keyEnd + 1);
+        return true;
+    }
+    // iTXt: key, NUL, compression flag, compression method, language tag, NUL, translated
+    // key, NUL, text.
+    if (keyEnd + 3 > data.size() || data[keyEnd + 1] != 0) {
+        return false;
+    }
+    const std::size_t languageEnd = data.find('\0', keyEnd + 3);
+    if (languageEnd == std::string::npos) {
+        return false;
+    }
+    const std::size_t translatedEnd = data.find('\0', languageEnd + 1);
+    if (translatedEnd == std::string::npos) {
+        return false;
+    }
+    text = data.substr(translatedEnd + 1);
+    return true;
+}
+
+}  // namespace
+
+bool PngLibrary::readTexts(std::istream& stream, PictureProvenance& texts) {
+    static constexpr std::array<unsigned char, 8> signature = {0x89, 'P',  'N',  'G',
+                                                               '\r', '\n', 0x1A, '\n'};
+    const std::istream::pos_type start = stream.tellg();
+    std::array<char, 8> head = {};
+    stream.read(head.data(), head.size());
+    bool isPng = stream.gcount() == 8;
+    for (std::size_t i = 0; isPng && i < head.size(); ++i) {
+        isPng = static_cast<unsigned char>(head[i]) == signature[i];
+    }
+    if (isPng) {
+        for (;;) {
+            std::array<unsigned char, 8> chunkHead = {};
+            stream.read(reinterpret_cast<char*>(chunkHead.data()), chunkHead.size());
+            if (stream.gcount() != 8) {
+                break;
+            }
+            const std::uint32_t length = readBigEndian32(chunkHead.data());
+            const std::string type(reinterpret_cast<const char*>(chunkHead.data()) + 4, 4);
+            if (type == "IEND" || length > chunkMemoryLimit) {
+                break;
+            }
+            if (type == "tEXt" || type == "iTXt") {
+                std::string data(length, '\0');
+                stream.read(data.data(), static_cast<std::streamsize>(length));
+                if (static_cast<std::uint32_t>(stream.gcount()) != length) {
+                    break;
+                }
+                std::string key;
+                std::string text;
+                if (parseTextChunk(type, data, key, text)) {
+                    texts.set(key, text);
+                }
+                stream.ignore(4);
+            } else {
+                stream.ignore(static_cast<std::streamsize>(length) + 4);
+            }
+            if (!stream) {
+                break;
+            }
+        }
+    }
+    stream.clear();
+    stream.seekg(start);
+    return isPng;
 }
 
 }  // namespace lumicorder2::imaging

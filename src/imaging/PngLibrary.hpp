@@ -9,6 +9,8 @@
 
 namespace lumicorder2::imaging {
 
+class PictureProvenance;
+
 /// The one place where libpng (and the zlib it compresses with) is called. Encodes 8-bit RGBA
 /// rows into a PNG stream and decodes a PNG stream into 8-bit RGBA or 8-bit grey rows.
 ///
@@ -30,10 +32,11 @@ public:
     /// The largest single allocation libpng may make while decoding.
     static constexpr std::size_t allocationLimit = std::size_t{16} << 20;
 
-    /// One uncompressed text chunk ("tEXt").
+    /// One uncompressed text chunk: "tEXt", or "iTXt" (UTF-8) when marked international.
     struct Text {
         const char* key;
         std::string text;
+        bool isInternational = false;
     };
 
     /// Everything one PNG file is made of.
@@ -79,6 +82,16 @@ public:
     /// Gives the memory for the decoded rows once the size is known: width × height pixels of
     /// 4 bytes (rgba) or 1 byte (grey), rows top first, without gaps. May throw.
     using Allocate = std::function<std::uint8_t*(int width, int height)>;
+
+    /// Appends the provenance's entries to the encoding's texts: tEXt for texts of printable
+    /// ASCII and line feeds, iTXt for any other. The keys stay owned by the provenance.
+    static void addProvenance(const PictureProvenance& provenance, Encoding& encoding);
+
+    /// The text chunks ("tEXt", and "iTXt" without compression) of a PNG stream, from its
+    /// position, in file order, without decoding the image; compressed texts are skipped. The
+    /// position is kept. False when the stream is not a PNG. Reads at most `chunkMemoryLimit`
+    /// bytes of any one chunk; a damaged file ends the list where the damage starts.
+    static bool readTexts(std::istream& stream, PictureProvenance& texts);
 
     /// Writes the whole file. Throws `Exception` "failed to initialize libpng" or libpng's
     /// message (class encoding.className, method "write"), "stream write failure" (class

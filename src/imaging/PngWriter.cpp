@@ -26,7 +26,7 @@ void PngWriter::getFormatName(std::string& name) const {
 }
 
 void PngWriter::write(const ImageCieXyz& xyzImage, const ImageConverter& converter,
-                      std::ostream& stream) const {
+                      const PictureProvenance& provenance, std::ostream& stream) const {
     ImageRgba rgbaImage;
     rgbaImage.setSize(xyzImage.getWidth(), xyzImage.getHeight(), rgbaBytesLayout);
     if (isSrgb_) {
@@ -45,6 +45,7 @@ void PngWriter::write(const ImageCieXyz& xyzImage, const ImageConverter& convert
     encoding.className = classText;
     encoding.texts.push_back({"Software", softwareText});
     encoding.texts.push_back({"Creation Time", korvane::utility::TimePoint().getText()});
+    PngLibrary::addProvenance(provenance, encoding);
 
     std::vector<std::uint8_t> bytes;
     if constexpr (std::endian::native == std::endian::little) {

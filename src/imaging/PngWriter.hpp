@@ -8,7 +8,8 @@ namespace lumicorder2::imaging {
 /// colours are converted for the sRGB display by a converter of its own (BT.709 primaries, D65,
 /// sRGB curve, Ld_max 85, the caller's adaptation luminance) and the file carries the sRGB,
 /// gAMA and cHRM chunks; without it the caller's converter converts (the display the window
-/// shows) and the file has no colour chunks. Text chunks "Software" and "Creation Time".
+/// shows) and the file has no colour chunks. Text chunks "Software" and "Creation Time", then the
+/// provenance's texts (tEXt, or iTXt for texts other than printable ASCII).
 class PngWriter : public ImageWriter {
 public:
     static constexpr const char* classText = "PngWriter";
@@ -20,8 +21,9 @@ public:
     ~PngWriter() override;
     /// "srgb.png" with the sRGB flag, else "png".
     void getFormatName(std::string& name) const override;
+    using ImageWriter::write;
     void write(const ImageCieXyz& xyzImage, const ImageConverter& converter,
-               std::ostream& stream) const override;
+               const PictureProvenance& provenance, std::ostream& stream) const override;
 
     bool isSrgb() const noexcept { return isSrgb_; }
 

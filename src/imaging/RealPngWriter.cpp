@@ -17,7 +17,7 @@ void RealPngWriter::getFormatName(std::string& name) const {
 }
 
 void RealPngWriter::write(const ImageCieXyz& xyzImage, const ImageConverter&,
-                          std::ostream& stream) const {
+                          const PictureProvenance& provenance, std::ostream& stream) const {
     const int length = xyzImage.getLength();
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length) * 4);
     const korvane::graphics::CieXyz* colors = xyzImage.getMemory();
@@ -38,6 +38,7 @@ void RealPngWriter::write(const ImageCieXyz& xyzImage, const ImageConverter&,
     encoding.texts.push_back({"Comment", commentText});
     encoding.texts.push_back({"Software", softwareText});
     encoding.texts.push_back({"Creation Time", korvane::utility::TimePoint().getText()});
+    PngLibrary::addProvenance(provenance, encoding);
     PngLibrary::write(stream, encoding);
 }
 

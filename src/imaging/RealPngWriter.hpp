@@ -8,7 +8,8 @@ namespace lumicorder2::imaging {
 /// packing of their CIE XYZ values (Ward, "Real Pixels", Graphics Gems II, 1991), the X, Y and
 /// Z mantissas in R, G and B and the exponent in A, marked by an empty "xyZe" chunk before the
 /// image data. The coverage is not written and the converter is not used. Text chunks
-/// "Comment" (what the format is), "Software" and "Creation Time".
+/// "Comment" (what the format is), "Software" and "Creation Time", then the provenance's texts
+/// (tEXt, or iTXt for texts other than printable ASCII).
 class RealPngWriter : public ImageWriter {
 public:
     static constexpr const char* classText = "RealPngWriter";
@@ -24,8 +25,9 @@ public:
     ~RealPngWriter() override;
     /// "rpng".
     void getFormatName(std::string& name) const override;
+    using ImageWriter::write;
     void write(const ImageCieXyz& xyzImage, const ImageConverter& converter,
-               std::ostream& stream) const override;
+               const PictureProvenance& provenance, std::ostream& stream) const override;
 };
 
 }  // namespace lumicorder2::imaging

@@ -1,6 +1,7 @@
 #include "CliTestSupport.hpp"
 #include "control/SavedStateBytes.hpp"
 #include "imaging/PixelMoments.hpp"
+#include "utility/Sha256.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -348,6 +349,47 @@ TEST(CliInfo, PrintsTheFiveSummariesOrOneAndChangesNoFile) {
     EXPECT_TRUE(after.state == before.state);
     EXPECT_TRUE(after.image == before.image);
     EXPECT_TRUE(after.status == before.status);
+}
+
+TEST(CliInfo, PicturesTellTheirScenesFramesAndCommandLine) {
+    TestFolder folder;
+    const std::string stem = folder.addTinyRender("render");
+    const std::string png = stem + ".srgb.png";
+    const std::string exr = stem + " shot.exr";
+    const std::vector<std::string> render = {"render",    stem,       "--frames", "2",
+                                             "--threads", "2",        "--quiet",  "--output",
+                                             png,         "--output", exr,        "--exr-float"};
+    ASSERT_EQ(runCli(folder, render), 0);
+    EXPECT_EQ(readFile(exr).substr(0, 4), "\x76\x2f\x31\x01");
+    const std::string sceneDigest = korvane::utility::Sha256::hashFile(stem + ".scene.lx.xml");
+    ASSERT_EQ(sceneDigest.size(), 64u);
+    for (const std::string& picture : {png, exr}) {
+        SCOPED_TRACE(picture);
+        std::string out;
+        std::string err;
+        ASSERT_EQ(runCli(folder, {"info", picture}, &out, &err), 0) << err;
+        const std::string expected[] = {"Software: Lumicorder2 renderer",
+                                        "Scene SHA-256: " + sceneDigest + "\n",
+                                        "Frames: 2\n",
+                                        "Threads: 2\n",
+                                        "Samples Per Pixel: ",
+                                        "Render Time: ",
+                                        "Command Line: lumicorder2-cli render " + stem +
+                                            " --frames 2 --threads 2 --quiet "
+                                            "--output " +
+                                            png + " --output '" + exr + "' --exr-float\n"};
+        for (const std::string& text : expected) {
+            EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+        }
+    }
+
+    std::string err;
+    const std::string notAPicture = stem + ".png";
+    writeFile(notAPicture, "GIF89a");
+    EXPECT_EQ(runCli(folder, {"info", notAPicture}, nullptr, &err), 1);
+    EXPECT_NE(err.find("is neither a PNG nor an OpenEXR picture"), std::string::npos) << err;
+    EXPECT_EQ(runCli(folder, {"info", stem + "missing.exr"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("couldnt read picture file"), std::string::npos) << err;
 }
 
 TEST(CliProgram, UsageErrorsExitTwoBeforeAnyRender) {

@@ -73,6 +73,64 @@ TEST(CommandLine, OutputNeverSwallowsTheFile) {
     EXPECT_EQ(parsed.request.pictures[1].formatIndex, 2);
 }
 
+TEST(CommandLine, ExrFlagsChooseThe32BitVariantsOfPlainExrPictures) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> flags;
+        int plainIndex;
+    };
+
+    // Writer indices: 3 half, 4 float, 5 float with XYZ; the named variants stay as named.
+    const Case cases[] = {{"none", {}, 3},
+                          {"float", {"--exr-float"}, 4},
+                          {"xyz", {"--exr-xyz"}, 5},
+                          {"both", {"--exr-xyz", "--exr-float"}, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = {"write",    "room",        "--output", "a.EXR",
+                                              "--output", "b.float.exr", "--output", "c.xyz.exr",
+                                              "--output", "d.png"};
+        arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
+        const CommandLine::Parsed parsed = parse(arguments);
+        ASSERT_TRUE(parsed.isToRun);
+        std::vector<int> indices;
+        for (const PictureRequest& picture : parsed.request.pictures) {
+            indices.push_back(picture.formatIndex);
+        }
+        EXPECT_EQ(indices, (std::vector<int>{c.plainIndex, 4, 5, 1}));
+    }
+}
+
+TEST(CommandLine, InfoOfAPictureAsksForItsTexts) {
+    for (const char* file : {"shot.png", "a/shot.SRGB.png", "shot.rpng", "shot.exr"}) {
+        const CommandLine::Parsed parsed = parse({"info", file});
+        ASSERT_TRUE(parsed.isToRun) << file;
+        EXPECT_TRUE(parsed.request.isPicture) << file;
+        EXPECT_EQ(parsed.request.file, file);
+    }
+    EXPECT_FALSE(parse({"info", "room.scene.lx.xml"}).request.isPicture);
+    EXPECT_FALSE(parse({"info", "room"}).request.isPicture);
+}
+
+TEST(CommandLine, QuotedCommandLineKeepsEveryArgumentForTheShell) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        {{}, "lumicorder2-cli"},
+        {{"render", "r/room.scene.lx.xml", "--frames", "3", "--output", "a.exr"},
+         "lumicorder2-cli render r/room.scene.lx.xml --frames 3 --output a.exr"},
+        {{"render", "my room", ""}, "lumicorder2-cli render 'my room' ''"},
+        {{"write", "it's", "$HOME*"}, "lumicorder2-cli write 'it'\\''s' '$HOME*'"},
+        {{"caf\xc3\xa9"}, "lumicorder2-cli 'caf\xc3\xa9'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CommandLine::quoteCommandLine(c.arguments), c.text);
+    }
+}
+
 TEST(CommandLine, InfoFindsASummaryByNameOrFirstWord) {
     const CommandLine::Parsed parsed = parse({"info", "room", "--summary", "Status"});
     ASSERT_TRUE(parsed.isToRun);
@@ -110,6 +168,8 @@ const UsageCase usageCases[] = {
     {"unknownSummary", {"info", "room", "--summary", "colour"}},
     {"optionOfAnotherCommand", {"info", "room", "--frames", "2"}},
     {"unknownOption", {"render", "room", "--fast"}},
+    {"summaryOfAPicture", {"info", "shot.exr", "--summary", "status"}},
+    {"exrFlagForInfo", {"info", "room", "--exr-float"}},
 };
 
 TEST(CommandLine, UsageErrorsAnswerTwoWithAReason) {

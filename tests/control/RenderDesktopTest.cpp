@@ -6,12 +6,15 @@
 #include "control/SavedStateBytes.hpp"
 #include "control/TestSession.hpp"
 #include "imaging/ImageCieXyz.hpp"
+#include "imaging/PictureProvenance.hpp"
+#include "imaging/PngLibrary.hpp"
 #include "support/LogCapture.hpp"
 #include "support/TinyRender.hpp"
 #include "system/SystemThreadFactory.hpp"
 #include "utility/ByteSerializerIn.hpp"
 #include "utility/Exception.hpp"
 #include "utility/SerializerItems.hpp"
+#include "utility/Sha256.hpp"
 #include "utility/XmlSerializerIn.hpp"
 
 #include <gtest/gtest.h>
@@ -221,19 +224,53 @@ TEST(RenderDesktop, WriteImageWritesEachFormatByItsIndex) {
     TestSession session(factory, folder.stem(), false);
     std::vector<std::string> names;
     session.getFormattingNames(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"srgb.png", "png", "rpng"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"srgb.png", "png", "rpng", "exr", "float.exr", "xyz.exr"}));
     for (int index = 0; index < static_cast<int>(names.size()); ++index) {
         SCOPED_TRACE(names[static_cast<std::size_t>(index)]);
         std::ostringstream picture;
         session.writeImage(index, picture);
-        EXPECT_EQ(picture.str().substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        const std::string magic =
+            index < 3 ? std::string("\x89PNG\r\n\x1a\n", 8) : std::string("\x76\x2f\x31\x01", 4);
+        EXPECT_EQ(picture.str().substr(0, magic.size()), magic);
     }
     std::ostringstream picture;
     try {
-        session.writeImage(3, picture);
+        session.writeImage(static_cast<int>(names.size()), picture);
         ADD_FAILURE() << "written";
     } catch (const Exception& exception) {
         EXPECT_STREQ(exception.getMessage(), "image file format not available");
+    }
+}
+
+TEST(RenderDesktop, PicturesSayWhichFilesFramesAndCommandMadeThem) {
+    TinyRender folder;
+    korvane::system::SystemThreadFactory factory;
+    TestSession session(factory, folder.stem());
+    session.setWorkerCount(2);
+    session.setCommandLineText("lumicorder2-cli render x --frames 2");
+    session.renderUntil(2);
+    for (const int index : {0, 2}) {
+        SCOPED_TRACE(index);
+        std::ostringstream picture;
+        session.writeImage(index, picture);
+        std::istringstream in(picture.str());
+        imaging::PictureProvenance texts;
+        ASSERT_TRUE(imaging::PngLibrary::readTexts(in, texts));
+        using imaging::PictureProvenance;
+        EXPECT_EQ(texts.find(PictureProvenance::sceneFileKey),
+                  folder.path(".scene.lx.xml").string());
+        EXPECT_EQ(texts.find(PictureProvenance::sceneSha256Key),
+                  korvane::utility::Sha256::hashFile(folder.path(".scene.lx.xml").string()));
+        EXPECT_EQ(texts.find(PictureProvenance::optionsSha256Key),
+                  korvane::utility::Sha256::hashFile(folder.path(".options.lx.xml").string()));
+        EXPECT_EQ(texts.find(PictureProvenance::sceneSha256Key)->size(), 64u);
+        EXPECT_EQ(texts.find(PictureProvenance::framesKey), "2");
+        EXPECT_EQ(texts.find(PictureProvenance::threadsKey), "2");
+        EXPECT_EQ(texts.find(PictureProvenance::commandLineKey),
+                  "lumicorder2-cli render x --frames 2");
+        EXPECT_TRUE(texts.find(PictureProvenance::samplesPerPixelKey).has_value());
+        EXPECT_TRUE(texts.find(PictureProvenance::renderTimeKey).has_value());
     }
 }
 

@@ -32,6 +32,8 @@ using test::textOf;
 constexpr int srgbIndex = 0;
 constexpr int displayIndex = 1;
 constexpr int realIndex = 2;
+/// The writers before the OpenEXR ones are the PNG writers.
+constexpr int pngWriterCount = 3;
 
 /// A small image with colours, partial coverage and an uncovered pixel.
 ImageCieXyz sampleImage() {
@@ -105,16 +107,17 @@ void expectCreationTime(const std::string& text) {
     EXPECT_TRUE(isMatch) << text;
 }
 
-TEST(ImageWriter, NamesTheThreeFormatsInIndexOrder) {
+TEST(ImageWriter, NamesThePngFormatsFirstThenTheExrVariants) {
     std::vector<std::string> names = {"left", "over", "from", "before", "here"};
     getWriterNames(names);
-    EXPECT_EQ(names, (std::vector<std::string>{"srgb.png", "png", "rpng"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"srgb.png", "png", "rpng", "exr", "float.exr", "xyz.exr"}));
 }
 
 TEST(ImageWriter, IndexOutsideTheRegistryIsAnError) {
     const ImageCieXyz image = sampleImage();
     const ImageConverter converter;
-    for (const int index : {-1, 3, 1000}) {
+    for (const int index : {-1, ImageWriter::writerCount, 1000}) {
         std::ostringstream stream;
         try {
             writeByIndex(image, converter, index, stream);
@@ -258,7 +261,7 @@ TEST(PngWriter, PixelsComeFromTheRightConverter) {
 
 TEST(PngWriter, StreamFailuresBecomeExceptions) {
     const ImageCieXyz image = sampleImage();
-    for (int index = 0; index < ImageWriter::writerCount; ++index) {
+    for (int index = 0; index < pngWriterCount; ++index) {
         for (const bool isThrowing : {false, true}) {
             std::ostringstream stream;
             stream.setstate(std::ios::badbit);
@@ -288,7 +291,7 @@ TEST(PngWriter, FlushFailureIsReported) {
     };
 
     const ImageCieXyz image = sampleImage();
-    for (int index = 0; index < ImageWriter::writerCount; ++index) {
+    for (int index = 0; index < pngWriterCount; ++index) {
         UnflushableBuffer buffer;
         std::ostream stream(&buffer);
         try {
@@ -305,7 +308,7 @@ TEST(PngWriter, FlushFailureIsReported) {
 TEST(PngWriter, LibpngErrorsCarryTheWritersClassText) {
     const ImageCieXyz empty;
     const char* classTexts[] = {"PngWriter", "PngWriter", "RealPngWriter"};
-    for (int index = 0; index < ImageWriter::writerCount; ++index) {
+    for (int index = 0; index < pngWriterCount; ++index) {
         std::ostringstream stream;
         try {
             writeByIndex(empty, ImageConverter(), index, stream);

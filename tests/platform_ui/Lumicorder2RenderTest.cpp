@@ -282,7 +282,9 @@ TEST(Lumicorder2, SaveWritesThePictureInTheFormatOfItsExtension) {
         int formatIndex;
     };
 
-    const Case cases[] = {{"shot.srgb.png", 0}, {"shot.png", 1}, {"shot.rpng", 2}, {"SHOT.PNG", 1}};
+    const Case cases[] = {{"shot.srgb.png", 0}, {"shot.png", 1}, {"shot.rpng", 2},
+                          {"SHOT.PNG", 1},      {"shot.exr", 3}, {"shot.float.exr", 4},
+                          {"shot.XYZ.exr", 5}};
     TinyRender render;
     Lumicorder2 window;
     startRender(window, render);
@@ -291,7 +293,8 @@ TEST(Lumicorder2, SaveWritesThePictureInTheFormatOfItsExtension) {
         SCOPED_TRACE(c.fileName);
         const std::string path = (render.getFolder() / c.fileName).string();
         const LogCapture log;
-        const ChosenFile chosen = ChosenFile::fromPath(path, {".srgb.png", ".png", ".rpng"});
+        const ChosenFile chosen = ChosenFile::fromPath(
+            path, {".srgb.png", ".png", ".rpng", ".exr", ".float.exr", ".xyz.exr"});
         window.save(path, chosen.getExtensionPosition());
         std::ostringstream expected;
         window.getRender("test").writeImage(c.formatIndex, expected);

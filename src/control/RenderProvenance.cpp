@@ -1,0 +1,63 @@
+#include "control/RenderProvenance.hpp"
+
+#include "control/RenderData.hpp"
+#include "control/RenderDataFiling.hpp"
+#include "control/RenderingState.hpp"
+#include "control/RenderingStatus.hpp"
+#include "imaging/ImageAccumulation.hpp"
+#include "imaging/ImageCieXyz.hpp"
+#include "utility/Sha256.hpp"
+
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <thread>
+
+#ifndef LUMICORDER2_VERSION
+#define LUMICORDER2_VERSION "unknown"
+#endif
+
+namespace lumicorder2::control {
+
+using imaging::PictureProvenance;
+
+PictureProvenance RenderProvenance::make(const std::string& stem, const RenderData& renderData,
+                                         int workerCount, const std::string& commandLine) {
+    PictureProvenance provenance;
+    provenance.set(PictureProvenance::softwareVersionKey, "Lumicorder " LUMICORDER2_VERSION);
+    const std::string sceneFile = stem + RenderDataFiling::sceneFileEnding;
+    provenance.set(PictureProvenance::sceneFileKey, sceneFile);
+    provenance.set(PictureProvenance::sceneSha256Key,
+                   korvane::utility::Sha256::hashFile(sceneFile));
+    provenance.set(PictureProvenance::optionsSha256Key,
+                   korvane::utility::Sha256::hashFile(stem + RenderDataFiling::optionsFileEnding));
+    const RenderingStatus* status = renderData.getStatus();
+    if (status != nullptr) {
+        provenance.set(PictureProvenance::framesKey, std::to_string(status->getFramesCompleted()));
+        provenance.set(PictureProvenance::renderTimeKey,
+                       std::to_string(status->getWorkDurationTotal()) + " s");
+    }
+    const RenderingState* state = renderData.getState();
+    const imaging::ImageCieXyz* image = renderData.getImage();
+    if (state != nullptr && image != nullptr && image->getLength() > 0) {
+        const double samples = state->getImageAccumulation().getSamplesCount();
+        // The classic locale: a desktop program's locale could make the point a comma.
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text << std::fixed << std::setprecision(1) << samples / image->getLength();
+        provenance.set(PictureProvenance::samplesPerPixelKey, text.str());
+    }
+    if (workerCount > 0) {
+        provenance.set(PictureProvenance::threadsKey, std::to_string(workerCount));
+    } else {
+        provenance.set(
+            PictureProvenance::threadsKey,
+            "one per core (" + std::to_string(std::thread::hardware_concurrency()) + ")");
+    }
+    if (!commandLine.empty()) {
+        provenance.set(PictureProvenance::commandLineKey, commandLine);
+    }
+    return provenance;
+}
+
+}  // namespace lumicorder2::control
