@@ -402,8 +402,10 @@ TEST(ImageAccumulation, AbsurdSizeFailsBeforeTakingMemory) {
     try {
         readState(negative.str(), accumulation);
         ADD_FAILURE() << "no exception";
-    } catch (const char* text) {
-        EXPECT_STREQ("Sheet<>::setSize()\nsize not within range", text);
+    } catch (const Exception& exception) {
+        EXPECT_STREQ(
+            "Sheet<>::setSize()\nsize not within range\n\t[ korvane::utility::Sheet<>.setSize ]",
+            exception.what());
     }
 }
 

@@ -88,8 +88,11 @@ TEST(ImageCieXyz, SizeOutOfRangeChangesNothing) {
         try {
             image.setSize(width, height);
             ADD_FAILURE() << width << " x " << height;
-        } catch (const char* text) {
-            EXPECT_STREQ("Sheet<>::setSize()\nsize not within range", text);
+        } catch (const Exception& exception) {
+            EXPECT_STREQ(
+                "Sheet<>::setSize()\nsize not within range\n\t[ korvane::utility::Sheet<>.setSize "
+                "]",
+                exception.what());
         }
         EXPECT_EQ(2, image.getWidth());
         EXPECT_EQ(5, image.getAlpha(1, 1));
@@ -302,14 +305,17 @@ TEST(ImageCieXyz, AbsurdSizeFailsBeforeTakingMemory) {
     }
     EXPECT_EQ(2, image.getWidth());
 
-    // A negative size is the sheet's error.
+    // A negative size is the sheet's error, naming the file.
     std::string negative = bytes;
     negative[580] = static_cast<char>(0xFF);
     try {
         readImage(negative, image);
         ADD_FAILURE() << "no exception";
-    } catch (const char* text) {
-        EXPECT_STREQ("Sheet<>::setSize()\nsize not within range", text);
+    } catch (const Exception& exception) {
+        EXPECT_STREQ(
+            "Sheet<>::setSize()\nsize not within range\n(file: test.image.lx)\n\t[ "
+            "korvane::utility::Sheet<>.setSize ]",
+            exception.what());
     }
 }
 
