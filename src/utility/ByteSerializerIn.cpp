@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstddef>
 #include <limits>
-#include <stdexcept>
 #include <utility>
 
 namespace korvane::utility {
@@ -112,7 +111,7 @@ SerializerIn& ByteSerializerIn::operator>>(char* buffer) {
 SerializerIn& ByteSerializerIn::operator>>(std::string& value) {
     const std::uint32_t length = readUnsigned(4);
     if (length > value.max_size()) {
-        throw std::length_error("byte string longer than the largest string");
+        throw Exception("byte string longer than the largest string", className, "operator>>");
     }
     value.clear();
     while (value.size() < length) {

@@ -36,7 +36,7 @@ public:
     /// Copies as much of the stored text as the caller's buffer holds (see SerializerIn) and
     /// skips the rest, so that the next value starts where it was written.
     SerializerIn& operator>>(char* buffer) override;
-    /// A length beyond the largest string throws std::length_error.
+    /// A length beyond the largest string throws `Exception`.
     SerializerIn& operator>>(std::string& value) override;
     /// Checks header line 1 ("byte serialization version not supported") and line 2 ("byte
     /// file doesnt match object type"), then skips line 3 and the padding.

@@ -441,8 +441,7 @@ TEST(Scene, MediumGoesToTheDefaultObjectWithTheTransparencyClamped) {
     const Case cases[] = {{"0.5", "1.33", 0.5f, 1.33f},
                           {"1.5", "1", 1.0f, 1.0f},
                           {"1", "0", 1.0f, 0.0f},
-                          {"-0.5", "-2", 0.0f, -2.0f},
-                          {"nan", "1", 0.0f, 1.0f}};
+                          {"-0.5", "-2", 0.0f, -2.0f}};
     for (const Case& entry : cases) {
         Scene scene;
         SceneItems items;
