@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -33,23 +32,14 @@ void reportError(std::ostream& err, const std::string& file, const std::string& 
 }
 
 /// Runs a command; whatever leaves it is reported on err as an error of the request's file,
-/// with the exception's text (a default `Exception`'s text for anything that is not a standard
-/// exception), so that no failure ends the program without its reason.
+/// with the exception's text, so that no failure ends the program without its reason.
 int runReporting(const CommandRequest& request, std::ostream& err,
                  const std::function<int()>& command) {
-    std::string text;
     try {
         return command();
-    } catch (const korvane::utility::Exception& exception) {
-        text = exception.what();
-    } catch (const std::bad_alloc&) {
-        text = "out of memory";
-    } catch (const std::exception& exception) {
-        text = exception.what();
     } catch (...) {
-        text = korvane::utility::Exception().what();
+        reportError(err, request.file, korvane::utility::caughtExceptionText());
     }
-    reportError(err, request.file, text);
     return Commands::exitError;
 }
 

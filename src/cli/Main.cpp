@@ -4,9 +4,7 @@
 
 #include <unistd.h>
 
-#include <exception>
 #include <iostream>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -17,12 +15,8 @@ int main(int argc, char** argv) {
         const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
         return lumicorder2::cli::CommandLine::run(arguments, std::cout, std::cerr,
                                                   ::isatty(STDOUT_FILENO) == 1);
-    } catch (const std::bad_alloc&) {
-        std::cerr << "lumicorder2-cli: out of memory\n";
-    } catch (const std::exception& exception) {
-        std::cerr << "lumicorder2-cli: " << exception.what() << '\n';
     } catch (...) {
-        std::cerr << "lumicorder2-cli: " << korvane::utility::Exception().what() << '\n';
+        std::cerr << "lumicorder2-cli: " << korvane::utility::caughtExceptionText() << '\n';
     }
     return lumicorder2::cli::Commands::exitError;
 }
