@@ -33,7 +33,8 @@ void ByteStreamCapacity::require(korvane::utility::SerializerIn& in, std::int64_
     if (remaining < byteCount) {
         // The stream failure that reading past the end would give, before anything is sized.
         stream.clear(stream.rdstate() | std::ios::eofbit | std::ios::failbit);
-        korvane::utility::throwStreamFailure(stream, "korvane::utility::SerializerIn");
+        korvane::utility::throwStreamFailure(stream, "korvane::utility::SerializerIn",
+                                             in.getFileName());
     }
 }
 

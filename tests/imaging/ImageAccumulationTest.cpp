@@ -387,8 +387,9 @@ TEST(ImageAccumulation, AbsurdSizeFailsBeforeTakingMemory) {
         readState(stream.str(), accumulation);
         ADD_FAILURE() << "no exception";
     } catch (const Exception& exception) {
-        EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                     exception.getMessage());
+        EXPECT_STREQ(
+            "serialization stream failure - iostream object has failbit set\n(file: test.state.lx)",
+            exception.getMessage());
     }
     EXPECT_EQ(0, accumulation.getPixelCount());
 

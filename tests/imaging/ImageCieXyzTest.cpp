@@ -244,8 +244,10 @@ TEST(ImageCieXyz, TruncatedFileIsAStreamFailure) {
             readImage(bytes.substr(0, cut), image);
             ADD_FAILURE() << "no exception at " << cut;
         } catch (const Exception& exception) {
-            EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                         exception.getMessage())
+            EXPECT_STREQ(
+                "serialization stream failure - iostream object has failbit set\n(file: "
+                "test.image.lx)",
+                exception.getMessage())
                 << cut;
             EXPECT_STREQ("korvane::utility::SerializerIn", exception.getClassName());
         }
@@ -276,8 +278,9 @@ TEST(ImageCieXyz, TruncatedUnseekableStreamIsAStreamFailure) {
             korvane::utility::readObject<ByteSerializerIn>(stream, "pipe", image);
             ADD_FAILURE() << "no exception at " << cut;
         } catch (const Exception& exception) {
-            EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                         exception.getMessage())
+            EXPECT_STREQ(
+                "serialization stream failure - iostream object has failbit set\n(file: pipe)",
+                exception.getMessage())
                 << cut;
         }
         EXPECT_EQ(3, image.getWidth());
@@ -300,8 +303,9 @@ TEST(ImageCieXyz, AbsurdSizeFailsBeforeTakingMemory) {
         readImage(claimed, image);
         ADD_FAILURE() << "no exception";
     } catch (const Exception& exception) {
-        EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                     exception.getMessage());
+        EXPECT_STREQ(
+            "serialization stream failure - iostream object has failbit set\n(file: test.image.lx)",
+            exception.getMessage());
     }
     EXPECT_EQ(2, image.getWidth());
 

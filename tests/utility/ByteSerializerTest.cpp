@@ -318,8 +318,9 @@ TEST(ByteSerializerIn, HostileStringLengthEndsAtTheEndOfTheFile) {
         readBytes(file, read);
         ADD_FAILURE() << "no error";
     } catch (const Exception& exception) {
-        EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                     exception.getMessage());
+        EXPECT_STREQ(
+            "serialization stream failure - iostream object has failbit set\n(file: object.lx)",
+            exception.getMessage());
     }
 }
 

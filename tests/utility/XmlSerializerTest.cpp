@@ -410,8 +410,9 @@ TEST(XmlSerializerIn, StreamFailuresBecomeTheStreamFailureException) {
             readXml(document, read);
             ADD_FAILURE() << entry.name << ": no error";
         } catch (const Exception& exception) {
-            EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                         exception.getMessage())
+            EXPECT_STREQ(
+                "serialization stream failure - iostream object has failbit set\n(file: outer.xml)",
+                exception.getMessage())
                 << entry.name;
             EXPECT_STREQ("korvane::utility::SerializerIn", exception.getClassName()) << entry.name;
             EXPECT_STREQ("unknown-method", exception.getMethodName()) << entry.name;
