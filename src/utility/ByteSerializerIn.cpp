@@ -123,13 +123,18 @@ SerializerIn& ByteSerializerIn::operator>>(std::string& value) {
     return *this;
 }
 
+void ByteSerializerIn::throwHeaderError(const char* text) const {
+    // As the XML reader's errors, it names the file.
+    throw Exception(std::string(text) + "\n(file: " + fileName_ + ")", className, "readHeader");
+}
+
 void ByteSerializerIn::readHeader(const char* expectedClassName) {
     headerLength_ = 0;
     if (!readLineEquals(ByteSerializerOut::versionText)) {
-        throw Exception("byte serialization version not supported", className, "readHeader");
+        throwHeaderError("byte serialization version not supported");
     }
     if (!readLineEquals(expectedClassName)) {
-        throw Exception("byte file doesnt match object type", className, "readHeader");
+        throwHeaderError("byte file doesnt match object type");
     }
     stream_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     headerLength_ += static_cast<std::uint64_t>(stream_.gcount());

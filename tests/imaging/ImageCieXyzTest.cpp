@@ -335,7 +335,8 @@ TEST(ImageCieXyz, FileOfAnotherClassIsRefused) {
         readImage(stream.str(), image);
         ADD_FAILURE() << "no exception";
     } catch (const Exception& exception) {
-        EXPECT_STREQ("byte file doesnt match object type", exception.getMessage());
+        EXPECT_STREQ("byte file doesnt match object type\n(file: test.image.lx)",
+                     exception.getMessage());
     }
 }
 
