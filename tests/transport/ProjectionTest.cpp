@@ -145,7 +145,8 @@ const DirectionCase directionCases[] = {
     {"zeroLookBecomesZ", {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
     {"zeroUpBecomesY", {0, 0, 1}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
     {"notANumberLookBecomesZ", {nan, 0, 1}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
-    {"infiniteUpBecomesY", {0, 0, 1}, {infinity, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
+    // An infinite component is a direction of its own (the finite ones count as 0).
+    {"infiniteUpPointsAlongIt", {0, 0, 1}, {infinity, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}},
     {"slantedUpIsStraightened", {0, 0, 1}, {0, 2, 1}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
     {"lookIsNormalised", {0, 0, 2}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
     {"lookAlongXUpAlongZ", {1, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
