@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <new>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -29,18 +28,19 @@ constexpr const char* className = "lumicorder2::cli::Commands";
 // How often the console thread looks at the signals and the clock while a render runs.
 constexpr std::chrono::milliseconds watchInterval{20};
 
-/// Runs a command; an exception that leaves it is reported on err as an error.
-int runReporting(std::ostream& err, const std::function<int()>& command) {
+/// One error of the render named by file: the program, the file and the reason.
+void reportError(std::ostream& err, const std::string& file, const std::string& text) {
+    err << "lumicorder2-cli: " << file << ": " << text << '\n' << std::flush;
+}
+
+/// Runs a command; whatever leaves it is reported on err as an error of the request's file,
+/// with the exception's text, so that no failure ends the program without its reason.
+int runReporting(const CommandRequest& request, std::ostream& err,
+                 const std::function<int()>& command) {
     try {
         return command();
-    } catch (const korvane::utility::Exception& exception) {
-        std::string text;
-        exception.getText(text);
-        err << "lumicorder2-cli: " << text << '\n';
-    } catch (const std::bad_alloc&) {
-        err << "lumicorder2-cli: out of memory\n";
-    } catch (const std::exception& exception) {
-        err << "lumicorder2-cli: " << exception.what() << '\n';
+    } catch (...) {
+        reportError(err, request.file, korvane::utility::caughtExceptionText());
     }
     return Commands::exitError;
 }
@@ -83,15 +83,16 @@ void watchRender(control::RenderDesktop& session, const StopSignals& signals,
 }
 
 /// Reports a failure of the render thread or of the last save; true when there was one.
-bool reportSessionFailure(control::RenderDesktop& session, std::ostream& err) {
+bool reportSessionFailure(control::RenderDesktop& session, const CommandRequest& request,
+                          std::ostream& err) {
     std::string text;
     if (session.getRenderErrorText(text)) {
-        err << "lumicorder2-cli: " << text << '\n';
+        reportError(err, request.file, text);
         return true;
     }
     session.waitForSave();
     if (session.getSaveErrorText(text)) {
-        err << "lumicorder2-cli: " << text << '\n';
+        reportError(err, request.file, text);
         return true;
     }
     return false;
@@ -118,7 +119,7 @@ void writePictures(control::RenderDesktop& session, const CommandRequest& reques
 
 int Commands::render(const CommandRequest& request, std::ostream& out, std::ostream& err,
                      bool isTerminal) {
-    return runReporting(err, [&] {
+    return runReporting(request, err, [&] {
         if (request.logFile) {
             korvane::utility::LogThreadSafe::setLog(request.logFile->c_str(), true);
         }
@@ -142,7 +143,7 @@ int Commands::render(const CommandRequest& request, std::ostream& out, std::ostr
             session.start();
             watchRender(session, signals, request.timeLimit, request.isQuiet, err);
         }
-        if (reportSessionFailure(session, err)) {
+        if (reportSessionFailure(session, request, err)) {
             return exitError;
         }
         writePictures(session, request, out, request.isQuiet);
@@ -154,7 +155,7 @@ int Commands::render(const CommandRequest& request, std::ostream& out, std::ostr
 }
 
 int Commands::write(const CommandRequest& request, std::ostream& out, std::ostream& err) {
-    return runReporting(err, [&] {
+    return runReporting(request, err, [&] {
         const std::string imageFileName = request.stem + FileNaming::imageExtension;
         if (!std::filesystem::exists(imageFileName)) {
             throw korvane::utility::Exception(
@@ -170,7 +171,7 @@ int Commands::write(const CommandRequest& request, std::ostream& out, std::ostre
 }
 
 int Commands::info(const CommandRequest& request, std::ostream& out, std::ostream& err) {
-    return runReporting(err, [&] {
+    return runReporting(request, err, [&] {
         if (request.isPicture) {
             printPictureTexts(request.file, out);
             return exitDone;

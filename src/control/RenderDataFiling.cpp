@@ -70,13 +70,9 @@ RenderDataFiling::RenderDataFiling(const std::string& fileNameStem,
 RenderDataFiling::~RenderDataFiling() {
     try {
         saveThread_->waitForEnd();
-    } catch (const Exception& exception) {
-        Logger log;
-        log << "***  " << exception.what();
     } catch (...) {
-        const Exception unknown;
         Logger log;
-        log << "***  " << unknown.what();
+        log << "***  " << korvane::utility::caughtExceptionText();
     }
 }
 
@@ -249,11 +245,8 @@ void RenderDataFiling::writeFiles() {
         writeMomentsFile();
         writeStatusFile();
         isFailed = false;
-    } catch (const Exception& exception) {
-        errorText = exception.what();
     } catch (...) {
-        const Exception unknown;
-        errorText = unknown.what();
+        errorText = korvane::utility::caughtExceptionText();
     }
     if (isFailed) {
         Logger log;

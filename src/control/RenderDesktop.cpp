@@ -77,13 +77,9 @@ RenderDesktop::RenderDesktop(korvane::utility::ThreadFactory& threadFactory,
 RenderDesktop::~RenderDesktop() {
     try {
         endRenderThread();
-    } catch (const Exception& exception) {
-        Logger log;
-        log << "***  " << exception.what();
     } catch (...) {
-        const Exception unknown;
         Logger log;
-        log << "***  " << unknown.what();
+        log << "***  " << korvane::utility::caughtExceptionText();
     }
 }
 
@@ -434,11 +430,8 @@ void RenderDesktop::renderLoop(modelling::Scene& scene, RenderingOptions& option
             }
         }
         notifyRenderEnd(true);
-    } catch (const Exception& exception) {
-        keepRenderError(exception.what());
     } catch (...) {
-        const Exception unknown;
-        keepRenderError(unknown.what());
+        keepRenderError(korvane::utility::caughtExceptionText().c_str());
     }
 }
 

@@ -1,6 +1,11 @@
 #include "control/RenderingOptionsImmutable.hpp"
 
+#include "utility/Exception.hpp"
+#include "utility/SerializerIn.hpp"
 #include "utility/SerializerItems.hpp"
+
+#include <cstdint>
+#include <string>
 
 namespace lumicorder2::control {
 
@@ -32,6 +37,12 @@ void RenderingOptionsImmutable::read(korvane::utility::SerializerIn& in) {
     readItem(in, "imageHeight", imageHeight_);
     readItem(in, "defaultObjectColor", defaultObjectColor_);
     setImageSize(imageWidth_, imageHeight_);
+    // Checked here, before any image of this size is allocated, so that a mistyped size is
+    // reported with its file instead of exhausting the memory.
+    if (std::int64_t{imageWidth_} * imageHeight_ > maxPixelCount) {
+        throw korvane::utility::Exception("image size too large\n(file: " + in.getFileName() + ")",
+                                          className, "read");
+    }
 }
 
 }  // namespace lumicorder2::control

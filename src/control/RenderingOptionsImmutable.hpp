@@ -3,6 +3,8 @@
 #include "graphics/CieXyz.hpp"
 #include "transport/Projection.hpp"
 
+#include <cstdint>
+
 namespace korvane::utility {
 class SerializerIn;
 class SerializerOut;
@@ -23,6 +25,10 @@ public:
 
     static constexpr int defaultImageWidth = 624;
     static constexpr int defaultImageHeight = 400;
+    /// The most pixels an image may have: 2^27 (for example 16384 x 8192). A session keeps
+    /// about 50 bytes per pixel (display and RGB images, statistics, the save's copies), so
+    /// this bounds it near 7 GB.
+    static constexpr std::int64_t maxPixelCount = std::int64_t{1} << 27;
 
     /// The default projection, 624 × 400 pixels, default object colour (0, 0, 0).
     RenderingOptionsImmutable() noexcept = default;
@@ -46,7 +52,8 @@ public:
 
     /// Items "projection", "imageWidth", "imageHeight", "defaultObjectColor".
     void write(korvane::utility::SerializerOut& out) const;
-    /// Reads the items of write (an empty item keeps the field), then validates the image size.
+    /// Reads the items of write (an empty item keeps the field), then validates the image size;
+    /// more than maxPixelCount pixels throw `Exception` "image size too large" with the file.
     void read(korvane::utility::SerializerIn& in);
 
     bool operator==(const RenderingOptionsImmutable& other) const noexcept = default;

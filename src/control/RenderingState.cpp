@@ -4,6 +4,7 @@
 #include "utility/SerializerIn.hpp"
 #include "utility/SerializerItems.hpp"
 #include "utility/SerializerOut.hpp"
+#include "utility/Sheet.hpp"
 
 #include <locale>
 #include <sstream>
@@ -108,12 +109,16 @@ void RenderingState::read(korvane::utility::SerializerIn& in) {
     readItem(in, "options", options);
     try {
         readItem(in, "imageAccumulation", accumulation);
-    } catch (const char* text) {
-        // The statistics sheet reports a size out of range (and a lack of memory for it) as
-        // plain text; as an `Exception` the text reaches the log and the user instead of
-        // becoming "unknown exception".
-        throw Exception(std::string(text) + "\n(file: " + in.getFileName() + ")", className,
-                        "read");
+    } catch (const Exception& exception) {
+        // The statistics sheet's own errors (a size out of range, a lack of memory for it) do
+        // not know the file; the readers' errors name it already.
+        const std::string thrower = exception.getClassName();
+        if (thrower != korvane::utility::Sheet<int>::className &&
+            thrower != korvane::utility::Array<int>::className) {
+            throw;
+        }
+        throw Exception(std::string(exception.getMessage()) + "\n(file: " + in.getFileName() + ")",
+                        className, "read");
     }
     readItem(in, "samplingControl", samplingControl);
 

@@ -131,23 +131,12 @@ private:
 
     constexpr UnitVector3f(const Vector3f& v, AlreadyUnit) noexcept : Vector3f(v) {}
 
-    /// A squared length of exactly 1 leaves the bits as they are; a length of 0 (or not a
-    /// number) gives (0, 0, 0), never not-a-numbers.
+    /// A squared length of exactly 1 leaves the bits as they are; otherwise as
+    /// `Vector3f::normalise` (huge and tiny vectors keep their direction; a length of 0 or a
+    /// not-a-number gives (0, 0, 0), never not-a-numbers).
     UnitVector3f& setNormalised() noexcept {
-        const float squared = x_ * x_ + y_ * y_ + z_ * z_;
-        if (squared == 1.0f) {
-            return *this;
-        }
-        const float length = std::sqrt(squared);
-        if (length > 0.0f) {
-            const float reciprocal = 1.0f / length;
-            x_ *= reciprocal;
-            y_ *= reciprocal;
-            z_ *= reciprocal;
-        } else {
-            x_ = 0.0f;
-            y_ = 0.0f;
-            z_ = 0.0f;
+        if (x_ * x_ + y_ * y_ + z_ * z_ != 1.0f) {
+            normaliseComponents(x_, y_, z_);
         }
         return *this;
     }

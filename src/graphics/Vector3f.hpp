@@ -80,20 +80,11 @@ public:
 
     constexpr float largest() const noexcept { return std::max(std::max(x_, y_), z_); }
 
-    /// Multiplies by 1/length. A vector whose length is 0 (or not a number) becomes (0, 0, 0)
-    /// instead of not-a-numbers.
+    /// Multiplies by 1/length. A vector whose squared length overflows or underflows single
+    /// precision keeps its direction (see normaliseComponents); a vector of length 0, or with a
+    /// not-a-number, becomes (0, 0, 0) instead of not-a-numbers.
     Vector3f& normalise() noexcept {
-        const float length = std::sqrt(x_ * x_ + y_ * y_ + z_ * z_);
-        if (length > 0.0f) {
-            const float reciprocal = 1.0f / length;
-            x_ *= reciprocal;
-            y_ *= reciprocal;
-            z_ *= reciprocal;
-        } else {
-            x_ = 0.0f;
-            y_ = 0.0f;
-            z_ = 0.0f;
-        }
+        normaliseComponents(x_, y_, z_);
         return *this;
     }
 
@@ -226,6 +217,27 @@ public:
     void read(utility::SerializerIn& in);
 
 protected:
+    /// x, y, z multiplied by 1/length. Where the squared length is a normal float this is the
+    /// plain product; otherwise (a huge vector whose square overflows, a tiny one whose square
+    /// underflows, infinite components) see normaliseOutOfRange.
+    static void normaliseComponents(float& x, float& y, float& z) noexcept {
+        const float squared = x * x + y * y + z * z;
+        if (squared >= FLT_MIN && squared <= FLT_MAX) {
+            const float reciprocal = 1.0f / std::sqrt(squared);
+            x *= reciprocal;
+            y *= reciprocal;
+            z *= reciprocal;
+        } else {
+            normaliseOutOfRange(x, y, z);
+        }
+    }
+
+    /// The rare cases of normaliseComponents: a not-a-number gives (0, 0, 0); infinite
+    /// components give the direction of the infinities (the finite ones count as 0); any other
+    /// vector is first divided by its largest magnitude, so that its square neither overflows
+    /// nor underflows; (0, 0, 0) stays.
+    static void normaliseOutOfRange(float& x, float& y, float& z) noexcept;
+
     static constexpr float clampComponent01(float value) noexcept {
         if (value >= 1.0f) {
             return belowOne;

@@ -1,6 +1,7 @@
 #include "imaging/ByteStreamCapacity.hpp"
 
 #include "utility/ByteSerializerIn.hpp"
+#include "utility/SerializerItems.hpp"
 
 #include <ios>
 #include <istream>
@@ -30,10 +31,10 @@ void ByteStreamCapacity::require(korvane::utility::SerializerIn& in, std::int64_
     }
     const std::streamoff remaining = end - position;
     if (remaining < byteCount) {
-        stream.setstate(std::ios::eofbit | std::ios::failbit);
-        // The serializers have the stream throw on failure; without that mask the failure
-        // must still stop the caller before it sizes anything.
-        throw std::ios_base::failure("stream shorter than the sizes it gives");
+        // The stream failure that reading past the end would give, before anything is sized.
+        stream.clear(stream.rdstate() | std::ios::eofbit | std::ios::failbit);
+        korvane::utility::throwStreamFailure(stream, "korvane::utility::SerializerIn",
+                                             in.getFileName());
     }
 }
 

@@ -57,7 +57,7 @@ void ImageAccumulation::setImage(ImageCieXyz* image) {
     try {
         needsSample_.assign(static_cast<std::size_t>((count + 63) / 64), 0u);
     } catch (const std::bad_alloc&) {
-        throw korvane::utility::Array<std::uint64_t>::memoryMessage;
+        throw korvane::utility::Array<std::uint64_t>::memoryError();
     }
     flagCount_ = count;
     mark();
@@ -192,7 +192,7 @@ std::size_t ImageAccumulation::pixelIndex(int x, int y) const {
     }
     // Out of the image: wrapped as the sheets wrap, so that no access leaves the storage.
     if (flagCount_ == 0) {
-        throw korvane::utility::Array<PixelStats>::emptyMessage;
+        throw korvane::utility::Array<PixelStats>::emptyError();
     }
     const std::uint64_t magnitude =
         index < 0 ? 0u - static_cast<std::uint64_t>(index) : static_cast<std::uint64_t>(index);

@@ -1,6 +1,7 @@
 #include "imaging/ImageCieXyz.hpp"
 
 #include "imaging/ByteStreamCapacity.hpp"
+#include "utility/Exception.hpp"
 #include "utility/SerializerItems.hpp"
 
 #include <cfloat>
@@ -16,6 +17,7 @@ namespace lumicorder2::imaging {
 namespace {
 
 using korvane::graphics::CieXyz;
+using korvane::utility::Exception;
 using korvane::utility::readItem;
 using korvane::utility::writeItem;
 using Base = korvane::utility::Sheet<CieXyz>;
@@ -49,7 +51,7 @@ ImageCieXyz::~ImageCieXyz() = default;
 
 void ImageCieXyz::setSize(int width, int height) {
     if (!isSizeWithinRange(width, height)) {
-        throw Base::sizeMessage;
+        throw Base::sizeError();
     }
     try {
         Base::setSize(width, height);
@@ -71,10 +73,11 @@ void ImageCieXyz::zeroElements() {
 std::unique_ptr<Base> ImageCieXyz::clone() const {
     try {
         return std::make_unique<ImageCieXyz>(*this);
-    } catch (const char*) {
-        throw Base::cloneMessage;
+    } catch (const Exception&) {
+        // The elements' allocation failed.
+        throw Base::cloneError();
     } catch (const std::bad_alloc&) {
-        throw Base::cloneMessage;
+        throw Base::cloneError();
     }
 }
 
@@ -177,9 +180,13 @@ void ImageCieXyz::read(korvane::utility::SerializerIn& in) {
     int height = getHeight();
     readItem(in, "width", width);
     readItem(in, "height", height);
-    if (isSizeWithinRange(width, height)) {
-        ByteStreamCapacity::require(in, bytesPerPixel * std::int64_t{width} * height);
+    if (!isSizeWithinRange(width, height)) {
+        // As every reader's error, it names the file.
+        throw Exception(
+            std::string(Base::sizeError().getMessage()) + "\n(file: " + in.getFileName() + ")",
+            Base::className, "setSize");
     }
+    ByteStreamCapacity::require(in, bytesPerPixel * std::int64_t{width} * height);
     setSize(width, height);
     CieXyz* pixels = getMemory();
     const int length = getLength();

@@ -124,10 +124,11 @@ void ImageRgba::zeroElements() {
 std::unique_ptr<Sheet<int>> ImageRgba::clone() const {
     try {
         return std::make_unique<ImageRgba>(*this);
-    } catch (const char*) {
-        throw Sheet<int>::cloneMessage;
+    } catch (const Exception&) {
+        // The elements' allocation failed.
+        throw Sheet<int>::cloneError();
     } catch (const std::bad_alloc&) {
-        throw Sheet<int>::cloneMessage;
+        throw Sheet<int>::cloneError();
     }
 }
 
@@ -182,7 +183,7 @@ void ImageRgba::useOwnStorage() noexcept {
 
 std::size_t ImageRgba::rowOffset(int y) const {
     if (height_ == 0) {
-        throw Sheet<int>::emptyMessage;
+        throw Sheet<int>::emptyError();
     }
     const std::uint32_t magnitude =
         y < 0 ? 0u - static_cast<std::uint32_t>(y) : static_cast<std::uint32_t>(y);
@@ -194,7 +195,7 @@ std::size_t ImageRgba::elementIndex(std::int64_t index) const {
     const std::uint64_t length =
         static_cast<std::uint64_t>(width_) * static_cast<std::uint64_t>(height_);
     if (length == 0) {
-        throw Array<int>::emptyMessage;
+        throw Array<int>::emptyError();
     }
     const std::uint64_t magnitude =
         index < 0 ? 0u - static_cast<std::uint64_t>(index) : static_cast<std::uint64_t>(index);

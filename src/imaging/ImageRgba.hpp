@@ -38,7 +38,7 @@ public:
     int getHeight() const override;
     int* getMemory() override;
     const int* getMemory() const override;
-    /// Row |y| mod height; the plain text `Sheet<>::emptyMessage` when the height is 0.
+    /// Row |y| mod height; `Sheet<>::emptyError` when the height is 0.
     int* getRow(int y) override;
     const int* getRow(int y) const override;
     int& get(int x, int y) override;

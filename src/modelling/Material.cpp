@@ -415,8 +415,7 @@ bool Material::readImageFile(ImageIndex index, const std::string& path) const {
         }
         return true;
     } catch (const std::exception&) {
-    } catch (const char*) {
-        // The plain-text errors of the sheets and arrays (sizes, memory).
+        // Among them the sheets' and arrays' errors (sizes, memory).
     }
     // A broken file leaves nothing half-read behind.
     if (index < firstScalarImage) {

@@ -217,10 +217,18 @@ void ObjectMesh::getQualities(const Intersection& intersection, Qualities& quali
         }
     }
 
-    // The tangent: the material's own direction where it has one, else the direction of
-    // increasing texture x (so that anisotropy follows the texture layout), else the object's
-    // X axis; made perpendicular to N.
+    // The record's tangent field holds the normal image's vector where the material has a
+    // normal image, and otherwise the material's base tangent, which is a direction of the
+    // surface (the axis of a brushed finish), never a normal.
+    const bool isNormalImage = material.isImageLoaded(Material::normalImage);
+
+    // The tangent: the tangent image's direction where there is one, else the material's base
+    // tangent, else the direction of increasing texture x (so that anisotropy follows the
+    // texture layout), else the object's X axis; made perpendicular to N.
     UnitVector3f tangent = qualities.getSecondDirection();
+    if (tangent.isZero() && !isNormalImage) {
+        tangent = qualities.getTangent();
+    }
     if (tangent.isZero()) {
         tangent = textureTangent(triangle, a, b, c);
     }
@@ -229,10 +237,10 @@ void ObjectMesh::getQualities(const Intersection& intersection, Qualities& quali
     }
     tangent.orthogonalise(normal);
 
-    // A normal from the material is a tangent-space normal (x along U, y along N × U, z along
-    // N), as normal images are encoded; it is used unless it turns away from the surface.
+    // A normal image's vector is a tangent-space normal (x along U, y along N × U, z along N),
+    // as normal images are encoded; it is used unless it turns away from the surface.
     const UnitVector3f& materialNormal = qualities.getTangent();
-    if (!materialNormal.isZero()) {
+    if (isNormalImage && !materialNormal.isZero()) {
         const UnitVector3f bitangent = UnitVector3f(normal.cross(tangent));
         const UnitVector3f perturbed(tangent * materialNormal.getX() +
                                      bitangent * materialNormal.getY() +

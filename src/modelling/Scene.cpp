@@ -176,10 +176,11 @@ void Scene::readDocument(std::istream& stream, const std::string& fileName) {
     } catch (const korvane::utility::Exception&) {
         throw;
     } catch (const std::ios_base::failure&) {
-        korvane::utility::throwStreamFailure(stream, "korvane::utility::SerializerIn");
+        korvane::utility::throwStreamFailure(stream, "korvane::utility::SerializerIn", fileName);
     } catch (const std::exception&) {
         if (stream.bad()) {
-            korvane::utility::throwStreamFailure(stream, "korvane::utility::SerializerIn");
+            korvane::utility::throwStreamFailure(stream, "korvane::utility::SerializerIn",
+                                                 fileName);
         }
         throw;
     }

@@ -102,10 +102,8 @@ void WindowChannel::runGuarded(const std::function<void()>& function) noexcept {
     try {
         function();
         return;
-    } catch (const korvane::utility::Exception& exception) {
-        text = exception.what();
     } catch (...) {
-        text = korvane::utility::Exception().what();
+        text = korvane::utility::caughtExceptionText();
     }
     try {
         korvane::utility::Logger log;

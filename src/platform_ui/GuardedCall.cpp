@@ -10,10 +10,8 @@ std::optional<std::string> GuardedCall::run(const std::function<void()>& handler
     try {
         handler();
         return std::nullopt;
-    } catch (const korvane::utility::Exception& exception) {
-        text = exception.what();
     } catch (...) {
-        text = korvane::utility::Exception().what();
+        text = korvane::utility::caughtExceptionText();
     }
     try {
         korvane::utility::Logger log;

@@ -119,11 +119,8 @@ void SystemThread::threadFunction(utility::Runnable* runnable,
                                      "threadFunction");
         }
         runnable->run();
-    } catch (const utility::Exception& exception) {
-        logEntry("***  ", exception.what());
     } catch (...) {
-        const utility::Exception unknown;
-        logEntry("***  ", unknown.what());
+        logEntry("***  ", utility::caughtExceptionText().c_str());
     }
     logEntry("> thread about to stop");
     // Last, so that a thread seen ended has written all its entries.

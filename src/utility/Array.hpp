@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utility/Exception.hpp"
+
 #include <cassert>
 #include <cstdint>
 #include <limits>
@@ -10,15 +12,26 @@ namespace korvane::utility {
 
 /// A heap array that owns its elements, with a signed 32-bit length. `get` is forgiving (it
 /// takes the element at |index| mod length); `operator[]` and `getMemory` are the unchecked
-/// access for hot loops. Failing allocation throws the plain text (a `const char*`, not an
-/// `Exception`) "Array<>::acquireMemory()\n\ncouldnt get memory\n" and leaves the array as
-/// it was; `get` on an empty array throws the plain text "Array<>::get()\narray is empty".
+/// access for hot loops. Failing allocation throws `Exception` with the message
+/// "Array<>::acquireMemory()\n\ncouldnt get memory\n" (class "korvane::utility::Array<>",
+/// method "acquireMemory") and leaves the array as it was; `get` on an empty array throws
+/// `Exception` "Array<>::get()\narray is empty" (method "get").
 /// Elements must be default-constructible and copy-assignable. A plain value; one thread.
 template <typename T>
 class Array {
 public:
-    static constexpr const char* memoryMessage = "Array<>::acquireMemory()\n\ncouldnt get memory\n";
-    static constexpr const char* emptyMessage = "Array<>::get()\narray is empty";
+    static constexpr const char* className = "korvane::utility::Array<>";
+
+    /// The error of a failing allocation.
+    static Exception memoryError() noexcept {
+        return Exception("Array<>::acquireMemory()\n\ncouldnt get memory\n", className,
+                         "acquireMemory");
+    }
+
+    /// The error of an element look-up in an empty array.
+    static Exception emptyError() noexcept {
+        return Exception("Array<>::get()\narray is empty", className, "get");
+    }
 
     Array() noexcept = default;
 
@@ -45,7 +58,7 @@ public:
     void append(const T& value) {
         if (length_ == capacity_) {
             if (capacity_ == std::numeric_limits<std::int32_t>::max()) {
-                throw memoryMessage;
+                throw memoryError();
             }
             const std::int64_t wanted = capacity_ < 4 ? 4 : std::int64_t{capacity_} * 2;
             const auto capacity =
@@ -96,7 +109,7 @@ public:
 
     const T* getMemory() const noexcept { return memory_; }
 
-    /// The element at |index| mod length; the plain text `emptyMessage` when empty.
+    /// The element at |index| mod length; `emptyError` when empty.
     T& get(int index) { return memory_[wrap(index)]; }
 
     const T& get(int index) const { return memory_[wrap(index)]; }
@@ -174,13 +187,13 @@ private:
         try {
             return new T[static_cast<std::size_t>(count)]();
         } catch (const std::bad_alloc&) {
-            throw memoryMessage;
+            throw memoryError();
         }
     }
 
     std::int32_t wrap(int index) const {
         if (length_ == 0) {
-            throw emptyMessage;
+            throw emptyError();
         }
         // The magnitude is taken unsigned, so the most negative int has one too.
         const std::uint32_t magnitude =

@@ -7,7 +7,6 @@
 #include <bit>
 #include <cstddef>
 #include <limits>
-#include <stdexcept>
 #include <utility>
 
 namespace korvane::utility {
@@ -112,7 +111,7 @@ SerializerIn& ByteSerializerIn::operator>>(char* buffer) {
 SerializerIn& ByteSerializerIn::operator>>(std::string& value) {
     const std::uint32_t length = readUnsigned(4);
     if (length > value.max_size()) {
-        throw std::length_error("byte string longer than the largest string");
+        throw Exception("byte string longer than the largest string", className, "operator>>");
     }
     value.clear();
     while (value.size() < length) {
@@ -124,13 +123,18 @@ SerializerIn& ByteSerializerIn::operator>>(std::string& value) {
     return *this;
 }
 
+void ByteSerializerIn::throwHeaderError(const char* text) const {
+    // As the XML reader's errors, it names the file.
+    throw Exception(std::string(text) + "\n(file: " + fileName_ + ")", className, "readHeader");
+}
+
 void ByteSerializerIn::readHeader(const char* expectedClassName) {
     headerLength_ = 0;
     if (!readLineEquals(ByteSerializerOut::versionText)) {
-        throw Exception("byte serialization version not supported", className, "readHeader");
+        throwHeaderError("byte serialization version not supported");
     }
     if (!readLineEquals(expectedClassName)) {
-        throw Exception("byte file doesnt match object type", className, "readHeader");
+        throwHeaderError("byte file doesnt match object type");
     }
     stream_.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     headerLength_ += static_cast<std::uint64_t>(stream_.gcount());

@@ -36,10 +36,11 @@ public:
     /// Copies as much of the stored text as the caller's buffer holds (see SerializerIn) and
     /// skips the rest, so that the next value starts where it was written.
     SerializerIn& operator>>(char* buffer) override;
-    /// A length beyond the largest string throws std::length_error.
+    /// A length beyond the largest string throws `Exception`.
     SerializerIn& operator>>(std::string& value) override;
     /// Checks header line 1 ("byte serialization version not supported") and line 2 ("byte
-    /// file doesnt match object type"), then skips line 3 and the padding.
+    /// file doesnt match object type"), each error naming the file, then skips line 3 and the
+    /// padding.
     void readHeader(const char* className) override;
 
 protected:
@@ -51,6 +52,8 @@ private:
     /// the expected text read as a space). Reads no further than one character past the
     /// expected length, so that a hostile line costs nothing.
     bool readLineEquals(const char* expected);
+    /// The header's error: the text and "\n(file: ", the file's name and ")".
+    [[noreturn]] void throwHeaderError(const char* text) const;
 
     std::uint64_t headerLength_ = 0;
 };

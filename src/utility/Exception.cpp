@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace korvane::utility {
 
@@ -80,6 +81,24 @@ void Exception::setMessage(const char* message) noexcept {
         std::memmove(message_, message, length);
     }
     message_[length] = '\0';
+}
+
+std::string caughtExceptionText() noexcept {
+    try {
+        try {
+            throw;
+        } catch (const Exception& exception) {
+            return exception.what();
+        } catch (const std::bad_alloc&) {
+            return Exception("couldnt get memory", nullptr, nullptr).what();
+        } catch (const std::exception& exception) {
+            return Exception(exception.what(), nullptr, nullptr).what();
+        } catch (...) {
+            return Exception().what();
+        }
+    } catch (...) {
+        return std::string();
+    }
 }
 
 }  // namespace korvane::utility

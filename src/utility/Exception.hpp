@@ -41,4 +41,11 @@ private:
     mutable std::string text_;
 };
 
+/// The full text of the exception being handled; called only inside a catch block. An
+/// `Exception` gives its own text; a standard exception (such as a failed allocation or a
+/// stream failure from a library) gives its `what` as the message of an `Exception` of unknown
+/// class and method, so that the reason is not lost; anything else gives the text of a default
+/// `Exception`. Empty only when the text itself cannot be built (no memory).
+std::string caughtExceptionText() noexcept;
+
 }  // namespace korvane::utility

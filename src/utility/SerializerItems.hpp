@@ -203,8 +203,10 @@ bool readSequence(SerializerIn& in, const char* name, ReadElement readElement) {
 
 /// Turns a stream failure into `Exception` "serialization stream failure - " and a text for
 /// the stream's state (badbit before failbit before eofbit), with the given class and no
-/// method.
-[[noreturn]] void throwStreamFailure(const std::ios& stream, const char* className);
+/// method. A reader gives its file's name, which follows as "\n(file: name)", as in the
+/// readers' other errors.
+[[noreturn]] void throwStreamFailure(const std::ios& stream, const char* className,
+                                     const std::string& fileName = std::string());
 
 /// Writes a whole object in the form Form: header, the object as one item named after its
 /// class, footer; then flushes, so that a write the stream's buffer held back and that fails
@@ -242,10 +244,10 @@ void readObject(std::istream& stream, const std::string& fileName, T& object) {
     } catch (const Exception&) {
         throw;
     } catch (const std::ios_base::failure&) {
-        throwStreamFailure(stream, "korvane::utility::SerializerIn");
+        throwStreamFailure(stream, "korvane::utility::SerializerIn", fileName);
     } catch (const std::exception&) {
         if (stream.bad()) {
-            throwStreamFailure(stream, "korvane::utility::SerializerIn");
+            throwStreamFailure(stream, "korvane::utility::SerializerIn", fileName);
         }
         throw;
     }

@@ -11,18 +11,32 @@ namespace korvane::utility {
 
 /// A width x height grid of elements over an `Array<T>`, row-major with the first row at the
 /// top: element (x, y) is element x + y * width. Sizes are limited to width * height <=
-/// 2147483647; `setSize` outside that throws the plain text (a `const char*`)
-/// "Sheet<>::setSize()\nsize not within range", `clone` without memory throws
-/// "Sheet<>::clone()\ncouldnt get memory", and the `Array<>` texts pass through. Row and
-/// element look-ups wrap around (|y| mod height), so they never leave the storage; `getRow`
-/// and `getMemory` are the access for hot loops. Images derive from it; a derived class that
-/// overrides one of a const/non-const pair overrides both. A plain value; one thread.
+/// 2147483647; `setSize` outside that throws `Exception` "Sheet<>::setSize()\nsize not within
+/// range" (class "korvane::utility::Sheet<>", method "setSize"), `clone` without memory throws
+/// "Sheet<>::clone()\ncouldnt get memory" (method "clone"), and the `Array<>` exceptions pass
+/// through. Row and element look-ups wrap around (|y| mod height), so they never leave the
+/// storage; `getRow` and `getMemory` are the access for hot loops. Images derive from it; a
+/// derived class that overrides one of a const/non-const pair overrides both. A plain value;
+/// one thread.
 template <typename T>
 class Sheet {
 public:
-    static constexpr const char* sizeMessage = "Sheet<>::setSize()\nsize not within range";
-    static constexpr const char* cloneMessage = "Sheet<>::clone()\ncouldnt get memory";
-    static constexpr const char* emptyMessage = "Sheet<>::getRow()\nsheet is empty";
+    static constexpr const char* className = "korvane::utility::Sheet<>";
+
+    /// The error of a size out of range (negative, or more than 2147483647 elements).
+    static Exception sizeError() noexcept {
+        return Exception("Sheet<>::setSize()\nsize not within range", className, "setSize");
+    }
+
+    /// The error of a copy that cannot get its memory.
+    static Exception cloneError() noexcept {
+        return Exception("Sheet<>::clone()\ncouldnt get memory", className, "clone");
+    }
+
+    /// The error of a row look-up in a sheet of height 0.
+    static Exception emptyError() noexcept {
+        return Exception("Sheet<>::getRow()\nsheet is empty", className, "getRow");
+    }
 
     Sheet() noexcept = default;
 
@@ -39,7 +53,7 @@ public:
     virtual void setSize(int width, int height) {
         if (width < 0 || height < 0 ||
             (height != 0 && width > std::numeric_limits<std::int32_t>::max() / height)) {
-            throw sizeMessage;
+            throw sizeError();
         }
         elements_.acquireMemory(width * height, false);
         width_ = width;
@@ -56,8 +70,7 @@ public:
 
     virtual const T* getMemory() const { return elements_.getMemory(); }
 
-    /// The first element of row |y| mod height; the plain text `emptyMessage` when the height
-    /// is 0.
+    /// The first element of row |y| mod height; `emptyError` when the height is 0.
     virtual T* getRow(int y) { return elements_.getMemory() + rowOffset(y); }
 
     virtual const T* getRow(int y) const { return elements_.getMemory() + rowOffset(y); }
@@ -78,10 +91,11 @@ public:
     virtual std::unique_ptr<Sheet> clone() const {
         try {
             return std::make_unique<Sheet>(*this);
-        } catch (const char*) {
-            throw cloneMessage;
+        } catch (const Exception&) {
+            // The elements' allocation failed.
+            throw cloneError();
         } catch (const std::bad_alloc&) {
-            throw cloneMessage;
+            throw cloneError();
         }
     }
 
@@ -100,7 +114,7 @@ public:
 private:
     std::size_t rowOffset(int y) const {
         if (height_ == 0) {
-            throw emptyMessage;
+            throw emptyError();
         }
         const std::uint32_t magnitude =
             y < 0 ? 0u - static_cast<std::uint32_t>(y) : static_cast<std::uint32_t>(y);
@@ -111,7 +125,7 @@ private:
     int elementIndex(int x, int y) const {
         const std::int64_t length = elements_.getLength();
         if (length == 0) {
-            throw Array<T>::emptyMessage;
+            throw Array<T>::emptyError();
         }
         // In 64 bits, x + y * width cannot overflow for any int x and y.
         const std::int64_t index = std::int64_t{x} + std::int64_t{y} * width_;

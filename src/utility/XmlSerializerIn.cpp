@@ -7,6 +7,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <locale>
+#include <sstream>
+#include <string_view>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -34,6 +37,21 @@ bool isNumberCharacter(char character) {
            character == '.';
 }
 
+// The stream's extraction of one number from its text, in the classic locale; false when the
+// extraction fails. One stream per thread, reused, because scenes hold many numbers.
+template <typename Number>
+bool extractNumber(std::string_view text, Number& value) {
+    thread_local std::istringstream stream = [] {
+        std::istringstream classic;
+        classic.imbue(std::locale::classic());
+        return classic;
+    }();
+    stream.clear();
+    stream.str(std::string(text));
+    stream >> value;
+    return !stream.fail();
+}
+
 const char* textOf(const char* name) {
     return name != nullptr ? name : "";
 }
@@ -49,9 +67,11 @@ XmlSerializerIn::XmlSerializerIn(std::istream& stream, std::string fileName)
 XmlSerializerIn::~XmlSerializerIn() = default;
 
 // Numbers are read character by character, so that line and column counts stay exact, and
-// converted with std::from_chars, which never depends on a locale. As with the stream's own
-// extraction, white space before the number is skipped, the number ends at the first character
-// that cannot belong to it, and text that is not a number (or is out of range) sets failbit.
+// converted by the stream's own extraction in the classic locale, so that the file's numbers
+// mean what the format defines whatever the process locale: white space before the number is
+// skipped, the number ends at the first character that cannot belong to it, an underflowing
+// float becomes 0 or a denormal, and an overflow, "nan", "inf" or text that is not a number
+// sets failbit. Pointers are hexadecimal, as the writer writes them.
 template <typename Number>
 SerializerIn& XmlSerializerIn::readNumber(Number& value) {
     skipWhiteSpace();
@@ -70,28 +90,23 @@ SerializerIn& XmlSerializerIn::readNumber(Number& value) {
             isTooLong = true;
         }
     }
-    const char* begin = text;
-    const char* end = text + length;
-    // std::from_chars takes no plus sign; the stream's extraction does.
-    if (end - begin > 1 && *begin == '+' && begin[1] != '-') {
-        ++begin;
-    }
-    std::from_chars_result result{begin, std::errc::invalid_argument};
+    bool isRead = false;
     if constexpr (std::is_pointer_v<Number>) {
+        const char* begin = text;
+        const char* end = text + length;
         if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
             begin += 2;
         }
         std::uintptr_t address = 0;
-        result = std::from_chars(begin, end, address, 16);
+        const std::from_chars_result result = std::from_chars(begin, end, address, 16);
         if (result.ec == std::errc()) {
             value = reinterpret_cast<Number>(address);
+            isRead = true;
         }
-    } else if constexpr (std::is_floating_point_v<Number>) {
-        result = std::from_chars(begin, end, value, std::chars_format::general);
     } else {
-        result = std::from_chars(begin, end, value);
+        isRead = extractNumber(std::string_view(text, length), value);
     }
-    if (isTooLong || result.ec != std::errc()) {
+    if (isTooLong || !isRead) {
         stream_.setstate(std::ios::failbit);
     }
     return *this;

@@ -178,10 +178,12 @@ TEST(RenderingOptions, MalformedFilesGiveTheReadersMessages) {
         {"noProlog", defaultDocument.substr(std::string(prolog).size()),
          "xml serialization version not supported" + where + "3)", xmlReader, "readProlog"},
         {"notANumber", replaced(defaultDocument, ">624<", ">wide<"),
-         "serialization stream failure - iostream object has failbit set",
+         "serialization stream failure - iostream object has failbit set\n(file: "
+         "render.options.lx.xml)",
          "korvane::utility::SerializerIn", "unknown-method"},
         {"cutShort", defaultDocument.substr(0, defaultDocument.find("\t<photonMapSize")),
-         "serialization stream failure - iostream object has failbit set",
+         "serialization stream failure - iostream object has failbit set\n(file: "
+         "render.options.lx.xml)",
          "korvane::utility::SerializerIn", "unknown-method"},
     };
     for (const MalformedCase& c : cases) {

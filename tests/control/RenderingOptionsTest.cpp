@@ -6,6 +6,7 @@
 #include "graphics/Vector3f.hpp"
 #include "imaging/DisplayMeasures.hpp"
 #include "transport/Projection.hpp"
+#include "utility/Exception.hpp"
 
 #include <gtest/gtest.h>
 
@@ -150,18 +151,15 @@ TEST(RenderingOptions, ReadingBringsValuesIntoRange) {
         {Field::secondsBetweenSaves, "0", 0},
         {Field::tonemapAdaptationLuminance, "0", 0.0001f},
         {Field::tonemapAdaptationLuminance, "-3", 0.0001f},
-        {Field::tonemapAdaptationLuminance, "nan", 0.0001f},
         {Field::tonemapAdaptationLuminance, "0.001", 0.001f},
         {Field::emitterPathNumber, "-4", 0},
         {Field::emitterPathNumber, "0", 0},
         {Field::photonMapSize, "-1", 0},
         {Field::lightsourceEmittanceThreshold, "-0.5", 0},
-        {Field::lightsourceEmittanceThreshold, "nan", 0},
         {Field::lightsourceEmittanceThreshold, "0", 0},
         {Field::emitterPathLengthLimit, "0", 0},
         {Field::emitterPathLengthLimit, "-7", 0},
         {Field::emitterPathEndThreshold, "-0.2", 0},
-        {Field::emitterPathEndThreshold, "nan", 0},
         {Field::emitterPathEndThreshold, "1", 1},
         {Field::emitterPathEndThreshold, "1.5", 1},
         {Field::eyePathLengthLimit, "0", 1},
@@ -253,6 +251,37 @@ TEST(RenderingOptions, ReadingValidatesTheProjection) {
     EXPECT_EQ(projection.getUpDirection(), UnitVector3f::yAxis);
     EXPECT_EQ(projection.getWidth(), 0.285f);
     EXPECT_EQ(projection.getLensDiameter(), 0.0f);
+}
+
+TEST(RenderingOptions, ImageSizeBeyondTheLimitIsAnErrorOfTheFile) {
+    struct Case {
+        const char* width;
+        const char* height;
+        bool isAccepted;
+    };
+
+    // 2^27 pixels are the most; 100000 x 100000 also overflows 32 bits.
+    const Case cases[] = {
+        {"16384", "8192", true},
+        {"16384", "8193", false},
+        {"100000", "100000", false},
+        {"2147483647", "2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        OptionsItems items;
+        items.imageWidth = c.width;
+        items.imageHeight = c.height;
+        try {
+            const RenderingOptions options = readOptions(optionsDocument(items));
+            EXPECT_TRUE(c.isAccepted);
+            EXPECT_EQ(std::to_string(options.getImageHeight()), c.height);
+        } catch (const korvane::utility::Exception& exception) {
+            EXPECT_FALSE(c.isAccepted);
+            EXPECT_EQ(std::string(exception.getMessage()),
+                      std::string("image size too large\n(file: ") + test::fileName + ")");
+        }
+    }
 }
 
 TEST(RenderingOptionsImmutable, SetImageSizeKeepsSidesAtLeastOne) {

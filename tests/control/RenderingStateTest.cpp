@@ -352,7 +352,8 @@ TEST(RenderingState, RejectsAByteFileOfAnotherClass) {
         readState(bytes, read);
         FAIL() << "no exception";
     } catch (const Exception& exception) {
-        EXPECT_STREQ(exception.getMessage(), "byte file doesnt match object type");
+        EXPECT_STREQ(exception.getMessage(),
+                     "byte file doesnt match object type\n(file: render.state.lx)");
     }
 }
 
@@ -371,7 +372,7 @@ TEST(RenderingState, TruncatedFileFailsAsAStreamFailureAndChangesNothing) {
             const std::string message = exception.getMessage();
             // A cut inside the first header line can also read as another format.
             if (length < 40) {
-                EXPECT_TRUE(message == "byte serialization version not supported" ||
+                EXPECT_TRUE(message.starts_with("byte serialization version not supported") ||
                             message.starts_with("serialization stream failure"))
                     << message;
             } else {

@@ -33,8 +33,8 @@ TEST(UnitVector3f, NormalisingZeroGivesZeroNotNaN) {
     };
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Vectors whose squared length underflows keep their direction (Vector3f's test).
     const Case cases[] = {{"zero", Vector3f(0.0f, 0.0f, 0.0f)},
-                          {"squared length underflows", Vector3f(1e-30f, -1e-30f, 0.0f)},
                           {"not a number", Vector3f(nan, 1.0f, 0.0f)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

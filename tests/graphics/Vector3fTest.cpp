@@ -1,4 +1,5 @@
 #include "graphics/ItemRecorder.hpp"
+#include "graphics/UnitVector3f.hpp"
 #include "graphics/Vector3f.hpp"
 #include "utility/SerializerItems.hpp"
 #include "utility/XmlSerializerIn.hpp"
@@ -169,10 +170,6 @@ TEST(Vector3f, NormaliseMakesUnitLengthAndKeepsZero) {
     zero.normalise();
     expectSameBits(Vector3f::zero, zero);
 
-    Vector3f tiny(1e-30f, 0.0f, 0.0f);  // its squared length underflows to 0
-    tiny.normalise();
-    EXPECT_TRUE(tiny.isZero());
-
     Vector3f unit(0.0f, -1.0f, 0.0f);
     unit.normalise();
     expectSameBits(Vector3f(0.0f, -1.0f, 0.0f), unit);
@@ -183,6 +180,42 @@ TEST(Vector3f, NormaliseMakesUnitLengthAndKeepsZero) {
     EXPECT_NEAR(0.6f, v.getX(), 2.5e-7f);
     EXPECT_EQ(0.0f, v.getY());
     EXPECT_NEAR(0.8f, v.getZ(), 2.5e-7f);
+}
+
+TEST(Vector3f, NormaliseKeepsTheDirectionOfHugeTinyAndInfiniteVectors) {
+    // Squared lengths that overflow or underflow single precision, and infinities; a
+    // not-a-number has no direction.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float half = 0.70710677f;
+
+    struct Case {
+        const char* name;
+        Vector3f v;
+        Vector3f expected;
+    };
+
+    const Case cases[] = {
+        {"huge", {3e30f, 0.0f, -4e30f}, {0.6f, 0.0f, -0.8f}},
+        {"largest floats", {FLT_MAX, FLT_MAX, 0.0f}, {half, half, 0.0f}},
+        {"tiny", {1e-30f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+        {"denormal", {0.0f, -3e-42f, 4e-42f}, {0.0f, -0.6f, 0.8f}},
+        {"square denormal", {3e-20f, 4e-20f, 0.0f}, {0.6f, 0.8f, 0.0f}},
+        {"infinite", {inf, 5.0f, 0.0f}, {1.0f, 0.0f, 0.0f}},
+        {"two infinities", {-inf, 0.0f, inf}, {-half, 0.0f, half}},
+        {"not a number", {std::nanf(""), 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        Vector3f v = c.v;
+        v.normalise();
+        // The division by the largest magnitude and the rounding of the denormals' own
+        // digits (about 1e-3 relative at 3e-42) leave a few ulps, or less than 1e-3.
+        const float tolerance = c.v.getY() == -3e-42f ? 2e-3f : 3e-7f;
+        EXPECT_NEAR(c.expected.getX(), v.getX(), tolerance) << c.name;
+        EXPECT_NEAR(c.expected.getY(), v.getY(), tolerance) << c.name;
+        EXPECT_NEAR(c.expected.getZ(), v.getZ(), tolerance) << c.name;
+        const UnitVector3f unit(c.v);
+        EXPECT_EQ(v, static_cast<const Vector3f&>(unit)) << c.name;
+    }
 }
 
 TEST(Vector3f, ComponentsCanBeReadOneByOneOrTogether) {

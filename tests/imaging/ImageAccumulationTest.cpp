@@ -433,8 +433,9 @@ TEST(ImageAccumulation, AbsurdSizeFailsBeforeTakingMemory) {
         readState(stream.str(), accumulation);
         ADD_FAILURE() << "no exception";
     } catch (const Exception& exception) {
-        EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                     exception.getMessage());
+        EXPECT_STREQ(
+            "serialization stream failure - iostream object has failbit set\n(file: test.state.lx)",
+            exception.getMessage());
     }
     EXPECT_EQ(0, accumulation.getPixelCount());
 
@@ -448,8 +449,10 @@ TEST(ImageAccumulation, AbsurdSizeFailsBeforeTakingMemory) {
     try {
         readState(negative.str(), accumulation);
         ADD_FAILURE() << "no exception";
-    } catch (const char* text) {
-        EXPECT_STREQ("Sheet<>::setSize()\nsize not within range", text);
+    } catch (const Exception& exception) {
+        EXPECT_STREQ(
+            "Sheet<>::setSize()\nsize not within range\n\t[ korvane::utility::Sheet<>.setSize ]",
+            exception.what());
     }
 }
 

@@ -88,8 +88,11 @@ TEST(ImageCieXyz, SizeOutOfRangeChangesNothing) {
         try {
             image.setSize(width, height);
             ADD_FAILURE() << width << " x " << height;
-        } catch (const char* text) {
-            EXPECT_STREQ("Sheet<>::setSize()\nsize not within range", text);
+        } catch (const Exception& exception) {
+            EXPECT_STREQ(
+                "Sheet<>::setSize()\nsize not within range\n\t[ korvane::utility::Sheet<>.setSize "
+                "]",
+                exception.what());
         }
         EXPECT_EQ(2, image.getWidth());
         EXPECT_EQ(5, image.getAlpha(1, 1));
@@ -241,8 +244,10 @@ TEST(ImageCieXyz, TruncatedFileIsAStreamFailure) {
             readImage(bytes.substr(0, cut), image);
             ADD_FAILURE() << "no exception at " << cut;
         } catch (const Exception& exception) {
-            EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                         exception.getMessage())
+            EXPECT_STREQ(
+                "serialization stream failure - iostream object has failbit set\n(file: "
+                "test.image.lx)",
+                exception.getMessage())
                 << cut;
             EXPECT_STREQ("korvane::utility::SerializerIn", exception.getClassName());
         }
@@ -273,8 +278,9 @@ TEST(ImageCieXyz, TruncatedUnseekableStreamIsAStreamFailure) {
             korvane::utility::readObject<ByteSerializerIn>(stream, "pipe", image);
             ADD_FAILURE() << "no exception at " << cut;
         } catch (const Exception& exception) {
-            EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                         exception.getMessage())
+            EXPECT_STREQ(
+                "serialization stream failure - iostream object has failbit set\n(file: pipe)",
+                exception.getMessage())
                 << cut;
         }
         EXPECT_EQ(3, image.getWidth());
@@ -297,19 +303,23 @@ TEST(ImageCieXyz, AbsurdSizeFailsBeforeTakingMemory) {
         readImage(claimed, image);
         ADD_FAILURE() << "no exception";
     } catch (const Exception& exception) {
-        EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                     exception.getMessage());
+        EXPECT_STREQ(
+            "serialization stream failure - iostream object has failbit set\n(file: test.image.lx)",
+            exception.getMessage());
     }
     EXPECT_EQ(2, image.getWidth());
 
-    // A negative size is the sheet's error.
+    // A negative size is the sheet's error, naming the file.
     std::string negative = bytes;
     negative[580] = static_cast<char>(0xFF);
     try {
         readImage(negative, image);
         ADD_FAILURE() << "no exception";
-    } catch (const char* text) {
-        EXPECT_STREQ("Sheet<>::setSize()\nsize not within range", text);
+    } catch (const Exception& exception) {
+        EXPECT_STREQ(
+            "Sheet<>::setSize()\nsize not within range\n(file: test.image.lx)\n\t[ "
+            "korvane::utility::Sheet<>.setSize ]",
+            exception.what());
     }
 }
 
@@ -325,7 +335,8 @@ TEST(ImageCieXyz, FileOfAnotherClassIsRefused) {
         readImage(stream.str(), image);
         ADD_FAILURE() << "no exception";
     } catch (const Exception& exception) {
-        EXPECT_STREQ("byte file doesnt match object type", exception.getMessage());
+        EXPECT_STREQ("byte file doesnt match object type\n(file: test.image.lx)",
+                     exception.getMessage());
     }
 }
 

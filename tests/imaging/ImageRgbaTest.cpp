@@ -166,10 +166,10 @@ TEST(ImageRgba, OwnStorageIsCopiedWithTheImage) {
     EXPECT_EQ(cloned->getMemory()[5], 7);
 }
 
-TEST(ImageRgba, SetSizeOutOfRangeThrowsTheSheetText) {
+TEST(ImageRgba, SetSizeOutOfRangeThrowsTheSheetError) {
     ImageRgba image;
-    EXPECT_THROW(image.setSize(-1, 2, 0), const char*);
-    EXPECT_THROW(image.setSize(65536, 65536), const char*);
+    EXPECT_THROW(image.setSize(-1, 2, 0), korvane::utility::Exception);
+    EXPECT_THROW(image.setSize(65536, 65536), korvane::utility::Exception);
     EXPECT_EQ(image.getLength(), 0);
 }
 

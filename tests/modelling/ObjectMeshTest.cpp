@@ -1,5 +1,6 @@
 #include "graphics/ClipFlags.hpp"
 #include "graphics/Transclip.hpp"
+#include "modelling/MaterialTestFiles.hpp"
 #include "modelling/ObjectMesh.hpp"
 #include "modelling/ObjectMeshBlock.hpp"
 #include "modelling/ObjectMeshSphere.hpp"
@@ -220,11 +221,11 @@ TEST(ObjectMesh, QualitiesCarryTheShadingNormalAndAPerpendicularTangent) {
     PrimitiveTestDocument::read(
         scene, PrimitiveTestDocument::scene(
                    {PrimitiveTestDocument::material("grey"),
-                    PrimitiveTestDocument::material("bumped", {}, {0.5f, 0.5f, 0.5f}, 1.0, 0.25,
-                                                    1.5, {1.0f, 0.0f, 1.0f})},
+                    PrimitiveTestDocument::material("brushed", {}, {0.5f, 0.5f, 0.5f}, 1.0, 0.25,
+                                                    1.5, {0.0f, 1.0f, 1.0f})},
                    {PrimitiveTestDocument::blockFaces("flat", {1, 1, 1}, "grey"),
                     PrimitiveTestDocument::sphere("round", 2.0, 4, "grey"),
-                    PrimitiveTestDocument::blockFaces("bumped", {1, 1, 1}, "bumped")}));
+                    PrimitiveTestDocument::blockFaces("brushed", {1, 1, 1}, "brushed")}));
 
     // The face z = 0 seen from below: flat normal (0, 0, −1). Faces mode gives its corners
     // (0, 100), (1, 101), (2, 102) and (3, 103): a texture mapping without area, so the
@@ -264,21 +265,55 @@ TEST(ObjectMesh, QualitiesCarryTheShadingNormalAndAPerpendicularTangent) {
     EXPECT_NE(hit.getNormal(), qualities.getTangent());
     EXPECT_NEAR(0.0f, qualities.getSecondDirection().dot(qualities.getTangent()), 1e-6f);
 
-    // A material normal (1, 0, 1) in the tangent frame tilts N 45° towards the tangent.
-    const auto& bumped = objectOf<ObjectMeshBlock>(scene, 2);
-    ASSERT_TRUE(bumped.intersect(ObjectRenderableId(&bumped), up, hit, distance));
-    bumped.getQualities(hit, qualities);
-    EXPECT_NEAR(0.70710678f, qualities.getTangent().dot(hit.getNormal()), 1e-5f);
+    // The material's base tangent (0, 1, 1) is a direction of the surface: made perpendicular
+    // to N it is the tangent, (0, 1, 0) instead of the X axis, and N stays the flat normal.
+    const auto& brushed = objectOf<ObjectMeshBlock>(scene, 2);
+    ASSERT_TRUE(brushed.intersect(ObjectRenderableId(&brushed), up, hit, distance));
+    brushed.getQualities(hit, qualities);
+    EXPECT_EQ(hit.getNormal(), qualities.getTangent());
+    EXPECT_NEAR(1.0f, qualities.getSecondDirection().getY(), 1e-6f);
     EXPECT_NEAR(0.0f, qualities.getSecondDirection().dot(qualities.getTangent()), 1e-6f);
-    EXPECT_EQ(0.25f, bumped.getTransparency(hit.getId()));
-    EXPECT_EQ(1.5f, bumped.getRefractiveIndex(hit.getId()));
+    EXPECT_EQ(0.25f, brushed.getTransparency(hit.getId()));
+    EXPECT_EQ(1.5f, brushed.getRefractiveIndex(hit.getId()));
 
     // A part index naming no triangle gives the default record.
     Intersection stray(hit);
-    stray.setId(ObjectRenderableId(&bumped, 12));
-    bumped.getQualities(stray, qualities);
+    stray.setId(ObjectRenderableId(&brushed, 12));
+    brushed.getQualities(stray, qualities);
     EXPECT_EQ(Qualities().getSecondDirection(), qualities.getSecondDirection());
     EXPECT_TRUE(qualities.getTangent().isZero());
+}
+
+TEST(ObjectMesh, NormalImageTiltsTheShadingNormalInTheTangentFrame) {
+    // (255, 128, 255) is the tangent-space normal (1, 1/255, 1): N tilts 45° towards the
+    // tangent, here the X axis (the faces' texture mapping has no area).
+    test::MaterialTestFolder folder;
+    folder.write("n.png", test::makePng(1, 1, 2, {255, 128, 255}, true));
+    std::string material = PrimitiveTestDocument::material("bumped");
+    const std::string noNormalImage =
+        "<normalImageName type='std::string'><![CDATA[]]></normalImageName>";
+    const std::size_t position = material.find(noNormalImage);
+    ASSERT_NE(std::string::npos, position);
+    material.replace(position, noNormalImage.size(),
+                     "<normalImageName type='std::string'><![CDATA[n.png]]></normalImageName>");
+    Scene scene;
+    scene.setImageDirectory(folder.prefix());
+    PrimitiveTestDocument::read(
+        scene, PrimitiveTestDocument::scene(
+                   {material}, {PrimitiveTestDocument::blockFaces("bumped", {1, 1, 1}, "bumped")}));
+
+    const auto& bumped = objectOf<ObjectMeshBlock>(scene, 0);
+    const Ray up(Vector3f(0.3f, 0.2f, -1.0f), UnitVector3f::zAxis);
+    Intersection hit;
+    float distance = 0.0f;
+    ASSERT_TRUE(bumped.intersect(ObjectRenderableId(&bumped), up, hit, distance));
+    Qualities qualities;
+    bumped.getQualities(hit, qualities);
+    const UnitVector3f tilted = qualities.getTangent();
+    // |(1, 1/255, 1)| = 1.4142204, so each of its large components is 0.7071054.
+    EXPECT_NEAR(0.7071054f, tilted.dot(hit.getNormal()), 1e-5f);
+    EXPECT_NEAR(0.7071054f, tilted.getX(), 1e-5f);
+    EXPECT_NEAR(0.0f, qualities.getSecondDirection().dot(tilted), 1e-6f);
 }
 
 TEST(ObjectMesh, CollectsItselfAsOneProjectable) {

@@ -441,8 +441,7 @@ TEST(Scene, MediumGoesToTheDefaultObjectWithTheTransparencyClamped) {
     const Case cases[] = {{"0.5", "1.33", 0.5f, 1.33f},
                           {"1.5", "1", 1.0f, 1.0f},
                           {"1", "0", 1.0f, 0.0f},
-                          {"-0.5", "-2", 0.0f, -2.0f},
-                          {"nan", "1", 0.0f, 1.0f}};
+                          {"-0.5", "-2", 0.0f, -2.0f}};
     for (const Case& entry : cases) {
         Scene scene;
         SceneItems items;
@@ -556,10 +555,11 @@ TEST(Scene, MalformedDocumentsEndInTheWrittenException) {
          mismatch + "expected 'lumicorder2::modelling::Scene' tag, but found 'Options' tag" +
              where},
         {"notANumber", sceneDocument(SceneItems{"soon", "1", "1", "1", {}, {}}),
-         "serialization stream failure - iostream object has failbit set"},
+         "serialization stream failure - iostream object has failbit set\n(file: scene.xml)"},
         {"truncated", good.substr(0, good.size() / 2),
-         "serialization stream failure - iostream object has failbit set"},
-        {"empty", "", "serialization stream failure - iostream object has failbit set"},
+         "serialization stream failure - iostream object has failbit set\n(file: scene.xml)"},
+        {"empty", "",
+         "serialization stream failure - iostream object has failbit set\n(file: scene.xml)"},
         {"noProlog", "<lumicorder2__modelling__Scene>",
          "xml serialization version not supported\n(file: scene.xml, line: 1)"}};
     for (const Case& entry : cases) {

@@ -22,7 +22,8 @@ TEST(GuardedCall, GivesTheTextOfTheException) {
     const korvane::utility::Exception exception("no render object to use", "C", "m");
     EXPECT_EQ(GuardedCall::run([&] { throw exception; }), std::string(exception.what()));
     EXPECT_EQ(GuardedCall::run([] { throw std::runtime_error("other"); }),
-              std::string(korvane::utility::Exception().what()));
+              std::string("other\n\t[ unknown-class.unknown-method ]"));
+    EXPECT_EQ(GuardedCall::run([] { throw 7; }), std::string(korvane::utility::Exception().what()));
 }
 
 TEST(GuardedCall, LogsTheTextAfterThreeStars) {

@@ -186,7 +186,7 @@ TEST(SystemThread, RunIsLoggedBetweenStartAndStopWithItsException) {
           "> thread about to stop"}},
         {"other exception",
          [] { throw std::runtime_error("not ours"); },
-         {"< thread started", "***  unknown exception\n\t[ unknown-class.unknown-method ]",
+         {"< thread started", "***  not ours\n\t[ unknown-class.unknown-method ]",
           "> thread about to stop"}},
         {"not an exception",
          [] { throw 7; },

@@ -1,6 +1,8 @@
 #include "graphics/UnitVector3f.hpp"
 #include "graphics/Vector3f.hpp"
 #include "transport/Projection.hpp"
+#include "utility/ByteSerializerIn.hpp"
+#include "utility/ByteSerializerOut.hpp"
 #include "utility/Float01.hpp"
 #include "utility/SerializerItems.hpp"
 #include "utility/XmlSerializerIn.hpp"
@@ -10,7 +12,6 @@
 
 #include <cmath>
 #include <limits>
-#include <locale>
 #include <sstream>
 #include <string>
 
@@ -36,25 +37,6 @@ struct Fields {
     float focalLength = 4.0f;
 };
 
-std::string number(float value) {
-    std::ostringstream stream;
-    stream.imbue(std::locale::classic());
-    stream.precision(9);
-    stream << value;
-    return stream.str();
-}
-
-std::string floatItem(const char* name, float value) {
-    return std::string("\t<") + name + " type='floatingpointsingle'>" + number(value) + "</" +
-           name + ">\n";
-}
-
-std::string vectorItem(const char* name, const char* typeName, const Vector3f& v) {
-    return std::string("\t<") + name + " type='" + typeName + "'>\n\t" + floatItem("x", v.getX()) +
-           "\t" + floatItem("y", v.getY()) + "\t" + floatItem("z", v.getZ()) + "\t</" + name +
-           ">\n";
-}
-
 const char* const prolog =
     "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>\n"
     "<?korvane-XmlSerializer version='1.0' 'object serialized to xml' "
@@ -66,20 +48,42 @@ std::string projectionDocument(const std::string& items) {
            items + "</lumicorder2__transport__Projection>\n";
 }
 
-std::string projectionDocument(const Fields& fields) {
-    return projectionDocument(
-        vectorItem("eyePosition", "korvane::graphics::Vector3f", fields.eyePosition) +
-        vectorItem("lookDirection", "korvane::graphics::UnitVector3f", fields.lookDirection) +
-        vectorItem("upDirection", "korvane::graphics::UnitVector3f", fields.upDirection) +
-        floatItem("width", fields.width) + floatItem("screenDistance", fields.screenDistance) +
-        floatItem("lensDiameter", fields.lensDiameter) +
-        floatItem("focalLength", fields.focalLength));
-}
-
 Projection readProjection(const std::string& document) {
     std::istringstream stream(document);
     Projection projection;
     korvane::utility::readObject<korvane::utility::XmlSerializerIn>(stream, "view.xml", projection);
+    return projection;
+}
+
+// The fields as a saved state holds them: in the byte form any float can stand, so this is
+// where readings meet values that are not finite (the XML reader rejects "nan" and "inf").
+struct SavedFields {
+    Fields fields;
+
+    const char* getClassName() const noexcept { return Projection::className; }
+
+    const char* getClassDescription() const noexcept { return Projection::classDescription; }
+
+    void write(korvane::utility::SerializerOut& out) const {
+        using korvane::utility::writeItem;
+        writeItem(out, "eyePosition", fields.eyePosition);
+        writeItem(out, "lookDirection", fields.lookDirection);
+        writeItem(out, "upDirection", fields.upDirection);
+        writeItem(out, "width", fields.width);
+        writeItem(out, "screenDistance", fields.screenDistance);
+        writeItem(out, "lensDiameter", fields.lensDiameter);
+        writeItem(out, "focalLength", fields.focalLength);
+    }
+
+    void read(korvane::utility::SerializerIn&) {}
+};
+
+Projection readProjection(const Fields& fields) {
+    std::stringstream stream;
+    korvane::utility::writeObject<korvane::utility::ByteSerializerOut>(stream, SavedFields{fields});
+    Projection projection;
+    korvane::utility::readObject<korvane::utility::ByteSerializerIn>(stream, "view.state.lx",
+                                                                     projection);
     return projection;
 }
 
@@ -141,7 +145,8 @@ const DirectionCase directionCases[] = {
     {"zeroLookBecomesZ", {0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
     {"zeroUpBecomesY", {0, 0, 1}, {0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
     {"notANumberLookBecomesZ", {nan, 0, 1}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
-    {"infiniteUpBecomesY", {0, 0, 1}, {infinity, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
+    // An infinite component is a direction of its own (the finite ones count as 0).
+    {"infiniteUpPointsAlongIt", {0, 0, 1}, {infinity, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, -1, 0}},
     {"slantedUpIsStraightened", {0, 0, 1}, {0, 2, 1}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
     {"lookIsNormalised", {0, 0, 2}, {0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}},
     {"lookAlongXUpAlongZ", {1, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
@@ -153,7 +158,7 @@ TEST(Projection, ReadingValidatesTheDirections) {
         Fields fields;
         fields.lookDirection = c.look;
         fields.upDirection = c.up;
-        const Projection projection = readProjection(projectionDocument(fields));
+        const Projection projection = readProjection(fields);
         // These cases are exact: axis vectors and a subtraction that cancels completely.
         EXPECT_EQ(projection.getLookDirection(), c.expectedLook) << projection.getLookDirection();
         EXPECT_EQ(projection.getUpDirection(), c.expectedUp) << projection.getUpDirection();
@@ -172,7 +177,7 @@ TEST(Projection, UpWithinRoundingOfLookStillGivesAnUprightFrame) {
         Fields fields;
         fields.lookDirection = direction;
         fields.upDirection = direction;
-        const Projection projection = readProjection(projectionDocument(fields));
+        const Projection projection = readProjection(fields);
         expectOrthonormalFrame(projection);
         EXPECT_GT(projection.getUpDirection().getY(), 0.0f);
     }
@@ -182,7 +187,7 @@ TEST(Projection, GeneralDirectionsGiveAnOrthonormalFrame) {
     Fields fields;
     fields.lookDirection = Vector3f(-0.3f, 0.2f, 0.9f);
     fields.upDirection = Vector3f(0.1f, 1.0f, 0.4f);
-    const Projection projection = readProjection(projectionDocument(fields));
+    const Projection projection = readProjection(fields);
     expectOrthonormalFrame(projection);
     const Vector3f look =
         Vector3f(-0.3f, 0.2f, 0.9f) * (1.0f / Vector3f(-0.3f, 0.2f, 0.9f).length());
@@ -216,7 +221,7 @@ TEST(Projection, ReadingReplacesMeasuresThatAreNotPositiveAndFinite) {
         fields.screenDistance = c.value;
         fields.lensDiameter = c.value;
         fields.focalLength = c.value;
-        const Projection projection = readProjection(projectionDocument(fields));
+        const Projection projection = readProjection(fields);
         EXPECT_EQ(projection.getWidth(), c.expectedWidth);
         EXPECT_EQ(projection.getScreenDistance(), c.expectedScreenDistance);
         EXPECT_EQ(projection.getLensDiameter(), c.expectedLensDiameter);
@@ -228,10 +233,9 @@ TEST(Projection, ReadingReplacesMeasuresThatAreNotPositiveAndFinite) {
 TEST(Projection, NonFiniteEyePositionBecomesTheOrigin) {
     Fields fields;
     fields.eyePosition = Vector3f(1.0f, nan, 2.0f);
-    EXPECT_EQ(readProjection(projectionDocument(fields)).getEyePosition(), Vector3f::zero);
+    EXPECT_EQ(readProjection(fields).getEyePosition(), Vector3f::zero);
     fields.eyePosition = Vector3f(1.0f, -2.0f, 3.5f);
-    EXPECT_EQ(readProjection(projectionDocument(fields)).getEyePosition(),
-              Vector3f(1.0f, -2.0f, 3.5f));
+    EXPECT_EQ(readProjection(fields).getEyePosition(), Vector3f(1.0f, -2.0f, 3.5f));
 }
 
 TEST(Projection, EmptyItemsKeepTheConstructedValues) {
@@ -328,7 +332,7 @@ TEST(Projection, PinholeRaysAllStartAtTheEye) {
     Fields fields;
     fields.eyePosition = Vector3f(-4.0f, 0.5f, 7.25f);
     fields.lensDiameter = 0.0f;
-    const Projection projection = readProjection(projectionDocument(fields));
+    const Projection projection = readProjection(fields);
     ASSERT_EQ(projection.getLensDiameter(), 0.0f);
     const float lensPoints[] = {0.0f, 0.1f, 0.5f, 0.75f, 0.99999988f};
     for (const float a : lensPoints) {

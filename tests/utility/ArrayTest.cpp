@@ -151,8 +151,9 @@ TEST(Array, GetOnAnEmptyArrayThrowsItsText) {
     try {
         empty.get(0);
         FAIL() << "no exception";
-    } catch (const char* text) {
-        EXPECT_STREQ("Array<>::get()\narray is empty", text);
+    } catch (const Exception& exception) {
+        EXPECT_STREQ("Array<>::get()\narray is empty\n\t[ korvane::utility::Array<>.get ]",
+                     exception.what());
     }
 }
 
@@ -207,8 +208,11 @@ TEST(Array, FailingAllocationThrowsItsTextAndKeepsTheArray) {
         try {
             operation();
             FAIL() << "no exception";
-        } catch (const char* text) {
-            EXPECT_STREQ("Array<>::acquireMemory()\n\ncouldnt get memory\n", text);
+        } catch (const Exception& exception) {
+            EXPECT_STREQ(
+                "Array<>::acquireMemory()\n\ncouldnt get memory\n\n\t[ "
+                "korvane::utility::Array<>.acquireMemory ]",
+                exception.what());
         }
     };
     const Fragile extra;

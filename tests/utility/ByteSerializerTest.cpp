@@ -278,7 +278,8 @@ TEST(ByteSerializerIn, RejectsAForeignHeader) {
             readBytes(entry.header + std::string(64, '\0'), counter);
             ADD_FAILURE() << entry.name << ": no error";
         } catch (const Exception& exception) {
-            EXPECT_STREQ(entry.message, exception.getMessage()) << entry.name;
+            EXPECT_EQ(std::string(entry.message) + "\n(file: object.lx)", exception.getMessage())
+                << entry.name;
             EXPECT_STREQ("korvane::utility::ByteSerializerIn", exception.getClassName())
                 << entry.name;
             EXPECT_STREQ("readHeader", exception.getMethodName()) << entry.name;
@@ -318,8 +319,9 @@ TEST(ByteSerializerIn, HostileStringLengthEndsAtTheEndOfTheFile) {
         readBytes(file, read);
         ADD_FAILURE() << "no error";
     } catch (const Exception& exception) {
-        EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                     exception.getMessage());
+        EXPECT_STREQ(
+            "serialization stream failure - iostream object has failbit set\n(file: object.lx)",
+            exception.getMessage());
     }
 }
 

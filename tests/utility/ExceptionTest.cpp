@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace korvane::utility {
@@ -39,6 +42,34 @@ TEST(Exception, CopyAndAssignKeepMessageAndLocation) {
     const Exception& itself = assigned;  // through a reference, as self-assignment happens
     assigned = itself;
     EXPECT_STREQ("first\n\t[ one.two ]", assigned.what());
+}
+
+TEST(Exception, CaughtTextKeepsTheReasonOfEveryException) {
+    struct Case {
+        const char* name;
+        std::function<void()> thrower;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        {"Exception", [] { throw Exception("bad row", "k::Kernel", "run"); },
+         "bad row\n\t[ k::Kernel.run ]"},
+        {"no memory", [] { throw std::bad_alloc(); },
+         "couldnt get memory\n\t[ unknown-class.unknown-method ]"},
+        {"standard exception", [] { throw std::runtime_error("stream gone"); },
+         "stream gone\n\t[ unknown-class.unknown-method ]"},
+        {"not an exception", [] { throw 7; },
+         "unknown exception\n\t[ unknown-class.unknown-method ]"},
+    };
+    for (const Case& c : cases) {
+        std::string text;
+        try {
+            c.thrower();
+        } catch (...) {
+            text = caughtExceptionText();
+        }
+        EXPECT_EQ(c.text, text) << c.name;
+    }
 }
 
 }  // namespace

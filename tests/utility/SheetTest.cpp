@@ -55,9 +55,12 @@ TEST(Sheet, SetSizeRejectsSizesOutsideTheRange) {
             EXPECT_EQ(c.width, sheet.getWidth());
             EXPECT_EQ(c.height, sheet.getHeight());
             EXPECT_EQ(0, sheet.getLength());
-        } catch (const char* text) {
+        } catch (const Exception& exception) {
             EXPECT_FALSE(c.isAccepted);
-            EXPECT_STREQ("Sheet<>::setSize()\nsize not within range", text);
+            EXPECT_STREQ(
+                "Sheet<>::setSize()\nsize not within range\n\t[ korvane::utility::Sheet<>.setSize "
+                "]",
+                exception.what());
             // A rejected size changes nothing.
             EXPECT_EQ(2, sheet.getWidth());
             EXPECT_EQ(3, sheet.getHeight());
@@ -143,14 +146,16 @@ TEST(Sheet, LookUpsInAnEmptySheetThrowTheirTexts) {
     try {
         sheet.getRow(0);
         FAIL() << "no exception";
-    } catch (const char* text) {
-        EXPECT_STREQ("Sheet<>::getRow()\nsheet is empty", text);
+    } catch (const Exception& exception) {
+        EXPECT_STREQ("Sheet<>::getRow()\nsheet is empty\n\t[ korvane::utility::Sheet<>.getRow ]",
+                     exception.what());
     }
     try {
         sheet.get(0, 0);
         FAIL() << "no exception";
-    } catch (const char* text) {
-        EXPECT_STREQ("Array<>::get()\narray is empty", text);
+    } catch (const Exception& exception) {
+        EXPECT_STREQ("Array<>::get()\narray is empty\n\t[ korvane::utility::Array<>.get ]",
+                     exception.what());
     }
     // Columns of no width still have rows, each of no elements.
     Sheet<int> narrow(0, 3);
@@ -190,9 +195,10 @@ TEST(Sheet, CloneWithoutMemoryThrowsItsText) {
         sheet.clone();
         Fragile::isFailing = false;
         FAIL() << "no exception";
-    } catch (const char* text) {
+    } catch (const Exception& exception) {
         Fragile::isFailing = false;
-        EXPECT_STREQ("Sheet<>::clone()\ncouldnt get memory", text);
+        EXPECT_STREQ("Sheet<>::clone()\ncouldnt get memory\n\t[ korvane::utility::Sheet<>.clone ]",
+                     exception.what());
     }
 }
 

@@ -274,20 +274,30 @@ TEST(XmlSerializerIn, FloatsKeepSixSignificantDigits) {
     }
 }
 
-TEST(XmlSerializerIn, InfinitiesAndNanReadBack) {
-    const float values[] = {std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(),
-                            std::numeric_limits<float>::quiet_NaN()};
-    for (const float value : values) {
-        SerializerInner inner;
-        inner.scale = value;
-        SerializerInner read;
-        readXml(writeXml(inner), read);
-        if (std::isnan(value)) {
-            EXPECT_TRUE(std::isnan(read.scale));
-        } else {
-            EXPECT_EQ(value, read.scale);
-        }
+TEST(XmlSerializerIn, FloatsReadAsTheStreamExtractsThem) {
+    // An underflow is a number (0 or a denormal, as the C library converts it); the stream
+    // takes a sign, a leading point and an exponent; the number ends where a character cannot
+    // belong to it.
+    struct Case {
+        const char* text;
+        float expected;
+    };
+
+    const Case cases[] = {
+        {"1e-46", 0.0f},
+        {"-1e-50", -0.0f},
+        {"1e-40", std::strtof("1e-40", nullptr)},
+        {"3.4028234e38", std::numeric_limits<float>::max()},
+        {"+.5", 0.5f},
+        {"2.5x", 2.5f},
+        {"1.5.3", 1.5f},
+    };
+    for (const Case& c : cases) {
+        SerializerOuter read;
+        readXml(replaced(outerDocument, ">0.1</scale>", std::string(">") + c.text + "</scale>"),
+                read);
+        EXPECT_EQ(c.expected, read.inner.scale) << c.text;
+        EXPECT_EQ(std::signbit(c.expected), std::signbit(read.inner.scale)) << c.text;
     }
 }
 
@@ -379,6 +389,11 @@ TEST(XmlSerializerIn, StreamFailuresBecomeTheStreamFailureException) {
         {"wordForNumber", ">5</frames>", ">five</frames>", false},
         {"emptyNumber", ">5</frames>", "></frames>", false},
         {"overflow", ">5</frames>", ">2147483648</frames>", false},
+        {"floatOverflow", ">0.1</scale>", ">3.5e38</scale>", false},
+        {"notANumber", ">0.1</scale>", ">nan</scale>", false},
+        {"infinity", ">0.1</scale>", ">inf</scale>", false},
+        {"minusInfinity", ">0.1</scale>", ">-infinity</scale>", false},
+        {"exponentWithoutDigits", ">0.1</scale>", ">1e</scale>", false},
         {"boolTwo", ">1</isOn>", ">2</isOn>", false},
         {"byteOutOfRange", ">-3</small>", ">300</small>", false},
         {"endInsideTag", "\t</inner>", "\t</inn", true},
@@ -395,8 +410,9 @@ TEST(XmlSerializerIn, StreamFailuresBecomeTheStreamFailureException) {
             readXml(document, read);
             ADD_FAILURE() << entry.name << ": no error";
         } catch (const Exception& exception) {
-            EXPECT_STREQ("serialization stream failure - iostream object has failbit set",
-                         exception.getMessage())
+            EXPECT_STREQ(
+                "serialization stream failure - iostream object has failbit set\n(file: outer.xml)",
+                exception.getMessage())
                 << entry.name;
             EXPECT_STREQ("korvane::utility::SerializerIn", exception.getClassName()) << entry.name;
             EXPECT_STREQ("unknown-method", exception.getMethodName()) << entry.name;
