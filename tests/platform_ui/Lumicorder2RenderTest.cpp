@@ -126,9 +126,9 @@ TEST(Lumicorder2, StartRendersTheChosenFileAndFrameEndsUpdateThePane) {
         }
     }
     EXPECT_TRUE(isLit);
-    const QImage shown = pane.grab().toImage();
-    const QPoint origin((pane.width() - picture.width()) / 2,
-                        (pane.height() - picture.height()) / 2);
+    const QImage shown = pane.viewport()->grab().toImage();
+    const QPoint origin((pane.viewport()->width() - picture.width()) / 2,
+                        (pane.viewport()->height() - picture.height()) / 2);
     for (const QPoint& p : {QPoint(0, 0), QPoint(picture.width() / 2, picture.height() / 2),
                             QPoint(picture.width() - 1, picture.height() - 1)}) {
         EXPECT_EQ(shown.pixelColor(origin + p).rgb(), picture.pixelColor(p).rgb())
