@@ -14,6 +14,7 @@
 #include "platform_ui/GuardedCall.hpp"
 #include "platform_ui/ImagePaneSlideable.hpp"
 #include "platform_ui/InfoDialog.hpp"
+#include "platform_ui/MainMenus.hpp"
 #include "platform_ui/StopDialog.hpp"
 #include "platform_ui/StringTable.hpp"
 #include "platform_ui/ToneDialog.hpp"
@@ -31,6 +32,7 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <sstream>
@@ -67,12 +69,17 @@ Lumicorder2::Lumicorder2(QWidget* parent)
       imagePane_(nullptr),
       statusText_(new QLabel(this)),
       backgroundAction_(
-          new QAction(QString::fromUtf8(StringTable::lookup(StringTable::setBackground)), this)) {
+          new QAction(QString::fromUtf8(StringTable::lookup(StringTable::setBackground)), this)),
+      menus_(nullptr),
+      pixelText_(new QLabel(this)),
+      zoomText_(new QLabel(this)) {
     logLine("wm_create");
     setWindowTitle(QString::fromUtf8(programTitle));
     setWindowIcon(ButtonImages::makeProgramIcon());
     addToolBar(Qt::TopToolBarArea, buttonBar_);
     statusBar()->addWidget(statusText_, 1);
+    statusBar()->addPermanentWidget(pixelText_);
+    statusBar()->addPermanentWidget(zoomText_);
 
     // The pane sits inside a sunken edge two pixels wide.
     auto* edge = new QFrame(this);
@@ -91,10 +98,20 @@ Lumicorder2::Lumicorder2(QWidget* parent)
             [this] { runHandler([&] { onCommand(Commands::background); }); });
     connect(buttonBar_, &ButtonBar::commandTriggered, this,
             [this](int command) { runHandler([&] { onCommand(command); }); });
+    menus_ = new MainMenus(*this, *buttonBar_, *backgroundAction_);
+    connectMenus();
 
     watchdog_.setInterval(watchdogMilliseconds);
     connect(&watchdog_, &QTimer::timeout, this, [this] { runHandler([&] { onTimer(); }); });
 
+    pixelProbe_.setSingleShot(true);
+    pixelProbe_.setInterval(pixelProbeMilliseconds);
+    connect(&pixelProbe_, &QTimer::timeout, this,
+            [this] { runHandler([&] { showPixelLuminance(); }); });
+    showZoom();
+
+    // Room for the whole button bar and a useful part of a picture.
+    setMinimumSize(std::max(buttonBar_->sizeHint().width(), smallestWidth), smallestHeight);
     resize(800, 600);
     const bool isIdle = changeEnablementForIdle();
     const bool isWithoutRender = changeEnablementForNoRender();
@@ -424,6 +441,11 @@ bool Lumicorder2::runHandler(const std::function<void()>& handler) {
 }
 
 void Lumicorder2::keyReleaseEvent(QKeyEvent* event) {
+    // With Ctrl, Alt or Meta a letter is part of a shortcut (Ctrl+S), which has run already.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        QMainWindow::keyReleaseEvent(event);
+        return;
+    }
     // A held key repeats its release; the command runs once, when the key is let go.
     if (event->isAutoRepeat()) {
         if (Commands::getCommandForKey(event->key()) != 0) {
@@ -522,6 +544,91 @@ void Lumicorder2::runBackgroundCommand() {
     if (dialog.run(gray) == 1) {
         imagePane_->setBackground(QColor(gray, gray, gray));
     }
+}
+
+void Lumicorder2::runHelpCommand() {
+    QString text = QStringLiteral(
+        "<p>Lumicorder2 renders a scene progressively: open a scene or options file and the "
+        "picture grows better frame by frame until it is complete or you stop it. A stopped "
+        "render continues where it left off when its file is opened again.</p>"
+        "<p>Drag the picture or use the scroll bars to move it; Ctrl with the mouse wheel "
+        "zooms about the cursor. The status bar shows the pixel under the cursor and its "
+        "luminance.</p><table cellspacing=\"4\">");
+    for (const QAction* action : menus_->getMenuActions()) {
+        text += QStringLiteral("<tr><td>") + action->toolTip().toHtmlEscaped() +
+                QStringLiteral("</td></tr>");
+    }
+    text += QStringLiteral("</table>");
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Lumicorder2 Help"), text,
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+void Lumicorder2::connectMenus() {
+    connect(&menus_->getSaveAsAction(), &QAction::triggered, this, [this] {
+        runHandler([&] {
+            if (buttonBar_->isButtonEnabled(Commands::save)) {
+                runSaveCommand();
+            }
+        });
+    });
+    connect(&menus_->getQuitAction(), &QAction::triggered, this, &Lumicorder2::close);
+    connect(&menus_->getHelpAction(), &QAction::triggered, this,
+            [this] { runHandler([&] { runHelpCommand(); }); });
+    connect(&menus_->getZoomInAction(), &QAction::triggered, this,
+            [this] { imagePane_->zoomIn(imagePane_->getZoomAnchor()); });
+    connect(&menus_->getZoomOutAction(), &QAction::triggered, this,
+            [this] { imagePane_->zoomOut(imagePane_->getZoomAnchor()); });
+    connect(&menus_->getFitToWindowAction(), &QAction::triggered, this,
+            [this] { imagePane_->fitToWindow(); });
+    connect(&menus_->getActualSizeAction(), &QAction::triggered, this,
+            [this] { imagePane_->showActualSize(imagePane_->getZoomAnchor()); });
+    connect(imagePane_, &ImagePaneSlideable::zoomChanged, this, [this] { showZoom(); });
+    connect(imagePane_, &ImagePaneSlideable::cursorPixelChanged, this,
+            [this](QPoint pixel) { showCursorPixel(pixel); });
+}
+
+void Lumicorder2::showCursorPixel(QPoint pixel) {
+    cursorPixel_ = pixel;
+    if (pixel.x() < 0) {
+        pixelProbe_.stop();
+        pixelText_->clear();
+        return;
+    }
+    pixelText_->setText(QStringLiteral("x %1, y %2").arg(pixel.x()).arg(pixel.y()));
+    if (render_ && !pixelProbe_.isActive()) {
+        pixelProbe_.start();
+    }
+}
+
+void Lumicorder2::showPixelLuminance() {
+    if (!render_ || cursorPixel_.x() < 0) {
+        return;
+    }
+    const float luminance = render_->getPixelLuminance(cursorPixel_.x(), cursorPixel_.y());
+    if (luminance < 0.0f) {
+        return;
+    }
+    pixelText_->setText(QStringLiteral("x %1, y %2:  %3 cd/m\u00B2")
+                            .arg(cursorPixel_.x())
+                            .arg(cursorPixel_.y())
+                            .arg(static_cast<double>(luminance), 0, 'g', 4));
+}
+
+void Lumicorder2::showZoom() {
+    const QString percent =
+        QString::number(imagePane_->getZoom() * 100.0, 'f', imagePane_->getZoom() < 0.1 ? 1 : 0) +
+        QStringLiteral(" %");
+    zoomText_->setText(imagePane_->isFitting() ? QStringLiteral("fit, ") + percent : percent);
+}
+
+QString Lumicorder2::getPixelText() const {
+    return pixelText_->text();
+}
+
+QString Lumicorder2::getZoomText() const {
+    return zoomText_->text();
 }
 
 }  // namespace lumicorder2::platform_ui

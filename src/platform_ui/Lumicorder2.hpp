@@ -4,6 +4,7 @@
 #include "platform_ui/StopControl.hpp"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -22,12 +23,16 @@ namespace lumicorder2::platform_ui {
 
 class ButtonBar;
 class ImagePaneSlideable;
+class MainMenus;
 
 /// The desktop program's main window: the button bar at the top, the image pane inside a
 /// sunken 2-pixel edge in the middle and the status bar at the bottom, titled "Lumicorder2".
-/// It runs the commands of its buttons, of their keys (O P S T I A G, on release, only while
-/// the button is enabled; the seven keys are taken either way) and of "set background" (the
-/// image pane's and the window's context menu). Every handler runs inside one catch: an
+/// It runs the commands of its buttons and menus (`MainMenus`, which share the buttons'
+/// actions), of the buttons' keys (O P S T I A G without Ctrl, Alt or Meta, on release, only
+/// while the button is enabled; the seven keys are taken either way) and of "set background"
+/// (a menu entry and the image pane's and the window's context menu). The status bar shows
+/// the render's status, the picture's pixel under the cursor with its luminance, and the
+/// zoom. Every handler runs inside one catch: an
 /// exception is logged "***  " + text and shown in an error box captioned "Lumicorder2".
 ///
 /// The window owns at most one render session at a time. "start" makes a session for a chosen
@@ -50,6 +55,10 @@ public:
     static constexpr const char* className = "lumicorder2::platform_ui::Lumicorder2";
     static constexpr const char* programTitle = "Lumicorder2";
     static constexpr int watchdogMilliseconds = 8000;
+    /// How long the pixel under the cursor waits before its luminance is read.
+    static constexpr int pixelProbeMilliseconds = 60;
+    static constexpr int smallestWidth = 480;
+    static constexpr int smallestHeight = 360;
     /// The luminance (cd/m2) the light adaptation dialog starts from without a session.
     static constexpr float luminanceWithoutRender = 30.0f;
 
@@ -179,6 +188,13 @@ public:
 
     QAction& getBackgroundAction() noexcept { return *backgroundAction_; }
 
+    MainMenus& getMenus() noexcept { return *menus_; }
+
+    /// The status bar's texts of the picture's pixel under the cursor with its luminance, and
+    /// of the zoom.
+    QString getPixelText() const;
+    QString getZoomText() const;
+
     /// Runs a handler inside the window's catch: an exception is logged and shown in an error
     /// box. Returns whether the handler returned normally.
     bool runHandler(const std::function<void()>& handler);
@@ -196,14 +212,26 @@ private:
     void runInfoCommand();
     void runAboutCommand();
     void runBackgroundCommand();
+    void runHelpCommand();
     void connectRender(platform::RenderDesktopQt& render);
+    void connectMenus();
+    /// Shows the pixel under the cursor at once; its luminance, which needs the render thread
+    /// to pause, follows after a moment, once for a whole sweep of the mouse.
+    void showCursorPixel(QPoint pixel);
+    void showPixelLuminance();
+    void showZoom();
 
     ButtonBar* buttonBar_;
     ImagePaneSlideable* imagePane_;
     QLabel* statusText_;
     QAction* backgroundAction_;
+    MainMenus* menus_;
+    QLabel* pixelText_;
+    QLabel* zoomText_;
     std::unique_ptr<platform::RenderDesktopQt> render_;
     QTimer watchdog_;
+    QTimer pixelProbe_;
+    QPoint cursorPixel_;
 };
 
 }  // namespace lumicorder2::platform_ui

@@ -136,6 +136,30 @@ TEST(Lumicorder2, StartRendersTheChosenFileAndFrameEndsUpdateThePane) {
     }
 }
 
+TEST(Lumicorder2, StatusBarShowsThePixelUnderTheCursorWithItsLuminance) {
+    TinyRender render;
+    Lumicorder2 window;
+    window.show();
+    startRender(window, render);
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    ImagePaneSlideable& pane = window.getImagePane();
+    pane.setZoom(4.0, QPointF());
+    const QPoint pixel(5, 2);
+    // The picture's top-left corner, in the pane, at four screen pixels per picture pixel.
+    const QPointF origin = -pane.mapToPicture(QPointF(0, 0)) * 4.0;
+    QTest::mouseMove(pane.viewport(), (origin + QPointF(pixel) * 4.0 + QPointF(1, 1)).toPoint());
+    EXPECT_TRUE(window.getPixelText().startsWith(QStringLiteral("x 5, y 2")))
+        << window.getPixelText().toStdString();
+    const float luminance = window.getRender("test").getPixelLuminance(pixel.x(), pixel.y());
+    EXPECT_GT(luminance, 0.0f);
+    ASSERT_TRUE(handleEventsUntil(
+        [&] { return window.getPixelText().endsWith(QStringLiteral(" cd/m\u00B2")); }));
+    EXPECT_EQ(
+        window.getPixelText(),
+        QStringLiteral("x 5, y 2:  %1 cd/m\u00B2").arg(static_cast<double>(luminance), 0, 'g', 4));
+    EXPECT_EQ(window.getZoomText(), QStringLiteral("400 %"));
+}
+
 TEST(Lumicorder2, FailedStartLeavesTheWindowEmpty) {
     TinyRender render;
     Lumicorder2 window;
