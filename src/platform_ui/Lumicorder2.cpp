@@ -15,9 +15,11 @@
 #include "platform_ui/ImagePaneSlideable.hpp"
 #include "platform_ui/InfoDialog.hpp"
 #include "platform_ui/MainMenus.hpp"
+#include "platform_ui/RecentFiles.hpp"
 #include "platform_ui/StopDialog.hpp"
 #include "platform_ui/StringTable.hpp"
 #include "platform_ui/ToneDialog.hpp"
+#include "platform_ui/WindowPlacement.hpp"
 #include "utility/Exception.hpp"
 #include "utility/Logger.hpp"
 
@@ -25,15 +27,23 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <sstream>
 
@@ -112,7 +122,12 @@ Lumicorder2::Lumicorder2(QWidget* parent)
 
     // Room for the whole button bar and a useful part of a picture.
     setMinimumSize(std::max(buttonBar_->sizeHint().width(), smallestWidth), smallestHeight);
-    resize(800, 600);
+    if (!WindowPlacement::restore(*this)) {
+        resize(800, 600);
+    }
+    setAcceptDrops(true);
+    connect(&menus_->getRecentMenu(), &QMenu::aboutToShow, this, [this] { updateRecentMenu(); });
+    updateRecentMenu();
     const bool isIdle = changeEnablementForIdle();
     const bool isWithoutRender = changeEnablementForNoRender();
     if (!isIdle || !isWithoutRender) {
@@ -312,6 +327,8 @@ void Lumicorder2::start(const std::string& path, int fileNameOffset, int extensi
         throw;
     }
     logLine("started rendering: " + path);
+    RecentFiles::add(QString::fromStdString(path));
+    updateRecentMenu();
 }
 
 void Lumicorder2::startFile(const std::string& path) {
@@ -469,6 +486,7 @@ void Lumicorder2::closeEvent(QCloseEvent* event) {
     bool isAllowed = false;
     runHandler([&] { isAllowed = isCloseAllowed(); });
     if (isAllowed) {
+        WindowPlacement::save(*this);
         event->accept();
     } else {
         event->ignore();
@@ -544,6 +562,136 @@ void Lumicorder2::runBackgroundCommand() {
     if (dialog.run(gray) == 1) {
         imagePane_->setBackground(QColor(gray, gray, gray));
     }
+}
+
+Lumicorder2::FileKind Lumicorder2::getFileKind(const std::string& path) {
+    std::vector<std::string> renderExtensions;
+    control::RenderDataFiling::getFileExtensions(renderExtensions);
+    const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+    const auto matches = [&](const std::vector<std::string>& extensions) {
+        return FileExtensions::findExtension(name, FileExtensions::getPatternExtensions(
+                                                       FileExtensions::makePattern(extensions)))
+            .has_value();
+    };
+    if (matches(renderExtensions)) {
+        return FileKind::render;
+    }
+    if (matches({"rpng"})) {
+        return FileKind::realPicture;
+    }
+    return matches({"png"}) ? FileKind::picture : FileKind::other;
+}
+
+void Lumicorder2::openFile(const std::string& path) {
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    const FileKind kind = getFileKind(path);
+    // Start is off exactly while a render runs; a running render is never replaced unasked.
+    if ((kind == FileKind::render || kind == FileKind::picture) &&
+        !buttonBar_->isButtonEnabled(Commands::start)) {
+        QMessageBox::information(
+            this, QString::fromUtf8(programTitle),
+            QStringLiteral("A render is running. Stop it before opening %1.").arg(name));
+        return;
+    }
+    switch (kind) {
+    case FileKind::render:
+        startFile(path);
+        return;
+    case FileKind::picture:
+        showPicture(path);
+        return;
+    case FileKind::realPicture:
+        QMessageBox::information(
+            this, QString::fromUtf8(programTitle),
+            QStringLiteral("%1 is a real-PNG picture: it holds luminance data for other "
+                           "programs and is not shown here. Open the scene or options file of "
+                           "its render instead.")
+                .arg(name));
+        return;
+    case FileKind::other:
+        QMessageBox::warning(
+            this, QString::fromUtf8(StringTable::lookup(StringTable::inappropriateFileType)),
+            QStringLiteral("%1 cannot be opened: it is neither a scene or options file "
+                           "(.scene.lx.xml, .options.lx.xml) nor a PNG picture.")
+                .arg(name));
+        return;
+    }
+}
+
+void Lumicorder2::showPicture(const std::string& path) {
+    const QString fileName = QString::fromStdString(path);
+    QImage picture(fileName);
+    if (picture.isNull()) {
+        throw korvane::utility::Exception("couldnt read the picture " + path, className,
+                                          "showPicture");
+    }
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    deleteRender();
+    imagePane_->setImageSize(picture.width(), picture.height());
+    int* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    imagePane_->getPixelBuffer(pixels, width, height);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * width, picture.constScanLine(y),
+                    static_cast<std::size_t>(width) * 4);
+    }
+    imagePane_->redraw();
+    changeEnablementForIdle();
+    const QFileInfo info(fileName);
+    setWindowTitle(QString::fromUtf8(programTitle) + QStringLiteral("  |  ") + info.fileName() +
+                   QStringLiteral("  (") + info.absolutePath() + QLatin1Char(')'));
+    setStatusText("showing picture " + path);
+    logLine("showing picture: " + path);
+}
+
+void Lumicorder2::updateRecentMenu() {
+    QMenu& menu = menus_->getRecentMenu();
+    menu.clear();
+    const QStringList files = RecentFiles::get();
+    const bool isStartEnabled = buttonBar_->isButtonEnabled(Commands::start);
+    int number = 1;
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        // The first nine take their number as the accelerator key.
+        const QString prefix =
+            number < 10 ? QStringLiteral("&%1  ").arg(number) : QStringLiteral("%1  ").arg(number);
+        QAction* action =
+            menu.addAction(prefix + info.fileName() + QStringLiteral("  (") +
+                           QDir::toNativeSeparators(info.absolutePath()) + QLatin1Char(')'));
+        action->setEnabled(isStartEnabled);
+        action->setData(file);
+        connect(action, &QAction::triggered, this,
+                [this, file] { runHandler([&] { openFile(file.toStdString()); }); });
+        ++number;
+    }
+    if (files.isEmpty()) {
+        menu.addAction(QStringLiteral("(none)"))->setEnabled(false);
+        return;
+    }
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("&Clear List")), &QAction::triggered, this, [this] {
+        RecentFiles::clear();
+        updateRecentMenu();
+    });
+}
+
+void Lumicorder2::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.first().isLocalFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void Lumicorder2::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) {
+        return;
+    }
+    event->acceptProposedAction();
+    const std::string path = urls.first().toLocalFile().toStdString();
+    // Opened from the event loop, so that the dragging program is released first.
+    QTimer::singleShot(0, this, [this, path] { runHandler([&] { openFile(path); }); });
 }
 
 void Lumicorder2::runHelpCommand() {

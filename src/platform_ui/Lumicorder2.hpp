@@ -13,6 +13,8 @@
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 
 namespace lumicorder2::platform {
@@ -45,6 +47,10 @@ class MainMenus;
 /// an 8-second watchdog notices a render thread that ended without its render end (through an
 /// exception). Closing the window while rendering goes through the stop dialog, and cancelling
 /// it keeps the window open.
+///
+/// Files can be opened by dropping them on the window and from the recent files (the last
+/// ten scene and options files started); the window's size, place and state are remembered
+/// between runs (`WindowPlacement`).
 ///
 /// The stop and light adaptation dialogs act on the render through this window (`StopControl`,
 /// `AdaptationControl`), never on the session directly. The window thread only.
@@ -140,6 +146,26 @@ public:
     /// and starts nothing.
     void startFile(const std::string& path);
 
+    /// What a file is to the window: a render's scene or options file, a picture it can show,
+    /// a real-PNG picture (which holds data for other programs), or none of these.
+    enum class FileKind { render, picture, realPicture, other };
+
+    static FileKind getFileKind(const std::string& path);
+
+    /// Opens a file dropped on the window, chosen from the recent files or handed over by a
+    /// second copy: a scene or options file starts rendering it (while a render runs, a box
+    /// says so and nothing changes), a PNG picture is shown in the pane without a session;
+    /// any other file gets a box that names it and says why it cannot be opened.
+    void openFile(const std::string& path);
+
+    /// Shows a PNG picture in the pane for inspection; the session, if any, is closed first.
+    /// A picture that cannot be read: `Exception` naming the file (method "showPicture").
+    void showPicture(const std::string& path);
+
+    /// The recent files' menu rebuilt from the stored list; its entries are enabled while
+    /// "start" is.
+    void updateRecentMenu();
+
     /// After the stop dialog reported a stop: the ended state, and the log line "stopped
     /// rendering". If the buttons cannot be set: `Exception` "couldnt enable buttons" (method
     /// "stop").
@@ -202,6 +228,8 @@ public:
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void runStartCommand();
