@@ -263,6 +263,16 @@ float RenderDesktop::getAutoAdaptationLuminance() const {
     return renderData_->getImage()->getLogMeanLuminance();
 }
 
+float RenderDesktop::getPixelLuminance(int x, int y) const {
+    const ThreadSync sync(*lock_);
+    const ThreadSuspension suspension(*renderThread_);
+    const imaging::ImageCieXyz& image = *renderData_->getImage();
+    if (x < 0 || y < 0 || x >= image.getWidth() || y >= image.getHeight()) {
+        return -1.0f;
+    }
+    return image.get(x, y).getY();
+}
+
 void RenderDesktop::getImageSize(int& width, int& height) const {
     const imaging::ImageCieXyz& image = *renderData_->getImage();
     width = image.getWidth();

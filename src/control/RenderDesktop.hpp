@@ -174,6 +174,9 @@ public:
     virtual float getTonemapAdaptationLuminance() const;
     /// Locked and suspended: the display image's log-mean luminance (cd/m²).
     virtual float getAutoAdaptationLuminance() const;
+    /// The luminance (cd/m2, the Y of the XYZ image) of the pixel at column x, row y; -1 for a
+    /// place outside the image. Reads the image with the render thread suspended.
+    float getPixelLuminance(int x, int y) const;
     /// The display image's size (fixed for the life of the session).
     virtual void getImageSize(int& width, int& height) const;
 

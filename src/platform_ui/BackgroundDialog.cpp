@@ -21,6 +21,8 @@ BackgroundDialog::BackgroundDialog(QWidget* parent)
     auto* frame = new QFrame(this);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
     place(*frame, 5, 5, 109, 52);
+    // Made first and kept at the bottom, so that the frame never lies over the controls.
+    frame->lower();
     edit_->setMaxLength(3);
     edit_->setAlignment(Qt::AlignRight);
     edit_->setValidator(

@@ -14,9 +14,12 @@
 #include "platform_ui/GuardedCall.hpp"
 #include "platform_ui/ImagePaneSlideable.hpp"
 #include "platform_ui/InfoDialog.hpp"
+#include "platform_ui/MainMenus.hpp"
+#include "platform_ui/RecentFiles.hpp"
 #include "platform_ui/StopDialog.hpp"
 #include "platform_ui/StringTable.hpp"
 #include "platform_ui/ToneDialog.hpp"
+#include "platform_ui/WindowPlacement.hpp"
 #include "utility/Exception.hpp"
 #include "utility/Logger.hpp"
 
@@ -24,14 +27,23 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStatusBar>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <sstream>
 
@@ -67,12 +79,17 @@ Lumicorder2::Lumicorder2(QWidget* parent)
       imagePane_(nullptr),
       statusText_(new QLabel(this)),
       backgroundAction_(
-          new QAction(QString::fromUtf8(StringTable::lookup(StringTable::setBackground)), this)) {
+          new QAction(QString::fromUtf8(StringTable::lookup(StringTable::setBackground)), this)),
+      menus_(nullptr),
+      pixelText_(new QLabel(this)),
+      zoomText_(new QLabel(this)) {
     logLine("wm_create");
     setWindowTitle(QString::fromUtf8(programTitle));
     setWindowIcon(ButtonImages::makeProgramIcon());
     addToolBar(Qt::TopToolBarArea, buttonBar_);
     statusBar()->addWidget(statusText_, 1);
+    statusBar()->addPermanentWidget(pixelText_);
+    statusBar()->addPermanentWidget(zoomText_);
 
     // The pane sits inside a sunken edge two pixels wide.
     auto* edge = new QFrame(this);
@@ -91,11 +108,26 @@ Lumicorder2::Lumicorder2(QWidget* parent)
             [this] { runHandler([&] { onCommand(Commands::background); }); });
     connect(buttonBar_, &ButtonBar::commandTriggered, this,
             [this](int command) { runHandler([&] { onCommand(command); }); });
+    menus_ = new MainMenus(*this, *buttonBar_, *backgroundAction_);
+    connectMenus();
 
     watchdog_.setInterval(watchdogMilliseconds);
     connect(&watchdog_, &QTimer::timeout, this, [this] { runHandler([&] { onTimer(); }); });
 
-    resize(800, 600);
+    pixelProbe_.setSingleShot(true);
+    pixelProbe_.setInterval(pixelProbeMilliseconds);
+    connect(&pixelProbe_, &QTimer::timeout, this,
+            [this] { runHandler([&] { showPixelLuminance(); }); });
+    showZoom();
+
+    // Room for the whole button bar and a useful part of a picture.
+    setMinimumSize(std::max(buttonBar_->sizeHint().width(), smallestWidth), smallestHeight);
+    if (!WindowPlacement::restore(*this)) {
+        resize(800, 600);
+    }
+    setAcceptDrops(true);
+    connect(&menus_->getRecentMenu(), &QMenu::aboutToShow, this, [this] { updateRecentMenu(); });
+    updateRecentMenu();
     const bool isIdle = changeEnablementForIdle();
     const bool isWithoutRender = changeEnablementForNoRender();
     if (!isIdle || !isWithoutRender) {
@@ -295,6 +327,8 @@ void Lumicorder2::start(const std::string& path, int fileNameOffset, int extensi
         throw;
     }
     logLine("started rendering: " + path);
+    RecentFiles::add(QString::fromStdString(path));
+    updateRecentMenu();
 }
 
 void Lumicorder2::startFile(const std::string& path) {
@@ -424,6 +458,11 @@ bool Lumicorder2::runHandler(const std::function<void()>& handler) {
 }
 
 void Lumicorder2::keyReleaseEvent(QKeyEvent* event) {
+    // With Ctrl, Alt or Meta a letter is part of a shortcut (Ctrl+S), which has run already.
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        QMainWindow::keyReleaseEvent(event);
+        return;
+    }
     // A held key repeats its release; the command runs once, when the key is let go.
     if (event->isAutoRepeat()) {
         if (Commands::getCommandForKey(event->key()) != 0) {
@@ -447,6 +486,7 @@ void Lumicorder2::closeEvent(QCloseEvent* event) {
     bool isAllowed = false;
     runHandler([&] { isAllowed = isCloseAllowed(); });
     if (isAllowed) {
+        WindowPlacement::save(*this);
         event->accept();
     } else {
         event->ignore();
@@ -522,6 +562,221 @@ void Lumicorder2::runBackgroundCommand() {
     if (dialog.run(gray) == 1) {
         imagePane_->setBackground(QColor(gray, gray, gray));
     }
+}
+
+Lumicorder2::FileKind Lumicorder2::getFileKind(const std::string& path) {
+    std::vector<std::string> renderExtensions;
+    control::RenderDataFiling::getFileExtensions(renderExtensions);
+    const std::string name = QFileInfo(QString::fromStdString(path)).fileName().toStdString();
+    const auto matches = [&](const std::vector<std::string>& extensions) {
+        return FileExtensions::findExtension(name, FileExtensions::getPatternExtensions(
+                                                       FileExtensions::makePattern(extensions)))
+            .has_value();
+    };
+    if (matches(renderExtensions)) {
+        return FileKind::render;
+    }
+    if (matches({"rpng"})) {
+        return FileKind::realPicture;
+    }
+    return matches({"png"}) ? FileKind::picture : FileKind::other;
+}
+
+void Lumicorder2::openFile(const std::string& path) {
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    const FileKind kind = getFileKind(path);
+    // Start is off exactly while a render runs; a running render is never replaced unasked.
+    if ((kind == FileKind::render || kind == FileKind::picture) &&
+        !buttonBar_->isButtonEnabled(Commands::start)) {
+        QMessageBox::information(
+            this, QString::fromUtf8(programTitle),
+            QStringLiteral("A render is running. Stop it before opening %1.").arg(name));
+        return;
+    }
+    switch (kind) {
+    case FileKind::render:
+        startFile(path);
+        return;
+    case FileKind::picture:
+        showPicture(path);
+        return;
+    case FileKind::realPicture:
+        QMessageBox::information(
+            this, QString::fromUtf8(programTitle),
+            QStringLiteral("%1 is a real-PNG picture: it holds luminance data for other "
+                           "programs and is not shown here. Open the scene or options file of "
+                           "its render instead.")
+                .arg(name));
+        return;
+    case FileKind::other:
+        QMessageBox::warning(
+            this, QString::fromUtf8(StringTable::lookup(StringTable::inappropriateFileType)),
+            QStringLiteral("%1 cannot be opened: it is neither a scene or options file "
+                           "(.scene.lx.xml, .options.lx.xml) nor a PNG picture.")
+                .arg(name));
+        return;
+    }
+}
+
+void Lumicorder2::showPicture(const std::string& path) {
+    const QString fileName = QString::fromStdString(path);
+    QImage picture(fileName);
+    if (picture.isNull()) {
+        throw korvane::utility::Exception("couldnt read the picture " + path, className,
+                                          "showPicture");
+    }
+    picture = picture.convertToFormat(QImage::Format_RGB32);
+    deleteRender();
+    imagePane_->setImageSize(picture.width(), picture.height());
+    int* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    imagePane_->getPixelBuffer(pixels, width, height);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(pixels + static_cast<std::ptrdiff_t>(y) * width, picture.constScanLine(y),
+                    static_cast<std::size_t>(width) * 4);
+    }
+    imagePane_->redraw();
+    changeEnablementForIdle();
+    const QFileInfo info(fileName);
+    setWindowTitle(QString::fromUtf8(programTitle) + QStringLiteral("  |  ") + info.fileName() +
+                   QStringLiteral("  (") + info.absolutePath() + QLatin1Char(')'));
+    setStatusText("showing picture " + path);
+    logLine("showing picture: " + path);
+}
+
+void Lumicorder2::updateRecentMenu() {
+    QMenu& menu = menus_->getRecentMenu();
+    menu.clear();
+    const QStringList files = RecentFiles::get();
+    const bool isStartEnabled = buttonBar_->isButtonEnabled(Commands::start);
+    int number = 1;
+    for (const QString& file : files) {
+        const QFileInfo info(file);
+        // The first nine take their number as the accelerator key.
+        const QString prefix =
+            number < 10 ? QStringLiteral("&%1  ").arg(number) : QStringLiteral("%1  ").arg(number);
+        QAction* action =
+            menu.addAction(prefix + info.fileName() + QStringLiteral("  (") +
+                           QDir::toNativeSeparators(info.absolutePath()) + QLatin1Char(')'));
+        action->setEnabled(isStartEnabled);
+        action->setData(file);
+        connect(action, &QAction::triggered, this,
+                [this, file] { runHandler([&] { openFile(file.toStdString()); }); });
+        ++number;
+    }
+    if (files.isEmpty()) {
+        menu.addAction(QStringLiteral("(none)"))->setEnabled(false);
+        return;
+    }
+    menu.addSeparator();
+    connect(menu.addAction(QStringLiteral("&Clear List")), &QAction::triggered, this, [this] {
+        RecentFiles::clear();
+        updateRecentMenu();
+    });
+}
+
+void Lumicorder2::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls.first().isLocalFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void Lumicorder2::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) {
+        return;
+    }
+    event->acceptProposedAction();
+    const std::string path = urls.first().toLocalFile().toStdString();
+    // Opened from the event loop, so that the dragging program is released first.
+    QTimer::singleShot(0, this, [this, path] { runHandler([&] { openFile(path); }); });
+}
+
+void Lumicorder2::runHelpCommand() {
+    QString text = QStringLiteral(
+        "<p>Lumicorder2 renders a scene progressively: open a scene or options file and the "
+        "picture grows better frame by frame until it is complete or you stop it. A stopped "
+        "render continues where it left off when its file is opened again.</p>"
+        "<p>Drag the picture or use the scroll bars to move it; Ctrl with the mouse wheel "
+        "zooms about the cursor. The status bar shows the pixel under the cursor and its "
+        "luminance.</p><table cellspacing=\"4\">");
+    for (const QAction* action : menus_->getMenuActions()) {
+        text += QStringLiteral("<tr><td>") + action->toolTip().toHtmlEscaped() +
+                QStringLiteral("</td></tr>");
+    }
+    text += QStringLiteral("</table>");
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Lumicorder2 Help"), text,
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::RichText);
+    box.exec();
+}
+
+void Lumicorder2::connectMenus() {
+    connect(&menus_->getSaveAsAction(), &QAction::triggered, this, [this] {
+        runHandler([&] {
+            if (buttonBar_->isButtonEnabled(Commands::save)) {
+                runSaveCommand();
+            }
+        });
+    });
+    connect(&menus_->getQuitAction(), &QAction::triggered, this, &Lumicorder2::close);
+    connect(&menus_->getHelpAction(), &QAction::triggered, this,
+            [this] { runHandler([&] { runHelpCommand(); }); });
+    connect(&menus_->getZoomInAction(), &QAction::triggered, this,
+            [this] { imagePane_->zoomIn(imagePane_->getZoomAnchor()); });
+    connect(&menus_->getZoomOutAction(), &QAction::triggered, this,
+            [this] { imagePane_->zoomOut(imagePane_->getZoomAnchor()); });
+    connect(&menus_->getFitToWindowAction(), &QAction::triggered, this,
+            [this] { imagePane_->fitToWindow(); });
+    connect(&menus_->getActualSizeAction(), &QAction::triggered, this,
+            [this] { imagePane_->showActualSize(imagePane_->getZoomAnchor()); });
+    connect(imagePane_, &ImagePaneSlideable::zoomChanged, this, [this] { showZoom(); });
+    connect(imagePane_, &ImagePaneSlideable::cursorPixelChanged, this,
+            [this](QPoint pixel) { showCursorPixel(pixel); });
+}
+
+void Lumicorder2::showCursorPixel(QPoint pixel) {
+    cursorPixel_ = pixel;
+    if (pixel.x() < 0) {
+        pixelProbe_.stop();
+        pixelText_->clear();
+        return;
+    }
+    pixelText_->setText(QStringLiteral("x %1, y %2").arg(pixel.x()).arg(pixel.y()));
+    if (render_ && !pixelProbe_.isActive()) {
+        pixelProbe_.start();
+    }
+}
+
+void Lumicorder2::showPixelLuminance() {
+    if (!render_ || cursorPixel_.x() < 0) {
+        return;
+    }
+    const float luminance = render_->getPixelLuminance(cursorPixel_.x(), cursorPixel_.y());
+    if (luminance < 0.0f) {
+        return;
+    }
+    pixelText_->setText(QStringLiteral("x %1, y %2:  %3 cd/m\u00B2")
+                            .arg(cursorPixel_.x())
+                            .arg(cursorPixel_.y())
+                            .arg(static_cast<double>(luminance), 0, 'g', 4));
+}
+
+void Lumicorder2::showZoom() {
+    const QString percent =
+        QString::number(imagePane_->getZoom() * 100.0, 'f', imagePane_->getZoom() < 0.1 ? 1 : 0) +
+        QStringLiteral(" %");
+    zoomText_->setText(imagePane_->isFitting() ? QStringLiteral("fit, ") + percent : percent);
+}
+
+QString Lumicorder2::getPixelText() const {
+    return pixelText_->text();
+}
+
+QString Lumicorder2::getZoomText() const {
+    return zoomText_->text();
 }
 
 }  // namespace lumicorder2::platform_ui

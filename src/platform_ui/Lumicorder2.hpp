@@ -4,6 +4,7 @@
 #include "platform_ui/StopControl.hpp"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -12,6 +13,8 @@
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
 
 namespace lumicorder2::platform {
@@ -22,12 +25,16 @@ namespace lumicorder2::platform_ui {
 
 class ButtonBar;
 class ImagePaneSlideable;
+class MainMenus;
 
 /// The desktop program's main window: the button bar at the top, the image pane inside a
 /// sunken 2-pixel edge in the middle and the status bar at the bottom, titled "Lumicorder2".
-/// It runs the commands of its buttons, of their keys (O P S T I A G, on release, only while
-/// the button is enabled; the seven keys are taken either way) and of "set background" (the
-/// image pane's and the window's context menu). Every handler runs inside one catch: an
+/// It runs the commands of its buttons and menus (`MainMenus`, which share the buttons'
+/// actions), of the buttons' keys (O P S T I A G without Ctrl, Alt or Meta, on release, only
+/// while the button is enabled; the seven keys are taken either way) and of "set background"
+/// (a menu entry and the image pane's and the window's context menu). The status bar shows
+/// the render's status, the picture's pixel under the cursor with its luminance, and the
+/// zoom. Every handler runs inside one catch: an
 /// exception is logged "***  " + text and shown in an error box captioned "Lumicorder2".
 ///
 /// The window owns at most one render session at a time. "start" makes a session for a chosen
@@ -41,6 +48,10 @@ class ImagePaneSlideable;
 /// exception). Closing the window while rendering goes through the stop dialog, and cancelling
 /// it keeps the window open.
 ///
+/// Files can be opened by dropping them on the window and from the recent files (the last
+/// ten scene and options files started); the window's size, place and state are remembered
+/// between runs (`WindowPlacement`).
+///
 /// The stop and light adaptation dialogs act on the render through this window (`StopControl`,
 /// `AdaptationControl`), never on the session directly. The window thread only.
 class Lumicorder2 : public QMainWindow, public StopControl, public AdaptationControl {
@@ -50,6 +61,10 @@ public:
     static constexpr const char* className = "lumicorder2::platform_ui::Lumicorder2";
     static constexpr const char* programTitle = "Lumicorder2";
     static constexpr int watchdogMilliseconds = 8000;
+    /// How long the pixel under the cursor waits before its luminance is read.
+    static constexpr int pixelProbeMilliseconds = 60;
+    static constexpr int smallestWidth = 480;
+    static constexpr int smallestHeight = 360;
     /// The luminance (cd/m2) the light adaptation dialog starts from without a session.
     static constexpr float luminanceWithoutRender = 30.0f;
 
@@ -131,6 +146,26 @@ public:
     /// and starts nothing.
     void startFile(const std::string& path);
 
+    /// What a file is to the window: a render's scene or options file, a picture it can show,
+    /// a real-PNG picture (which holds data for other programs), or none of these.
+    enum class FileKind { render, picture, realPicture, other };
+
+    static FileKind getFileKind(const std::string& path);
+
+    /// Opens a file dropped on the window, chosen from the recent files or handed over by a
+    /// second copy: a scene or options file starts rendering it (while a render runs, a box
+    /// says so and nothing changes), a PNG picture is shown in the pane without a session;
+    /// any other file gets a box that names it and says why it cannot be opened.
+    void openFile(const std::string& path);
+
+    /// Shows a PNG picture in the pane for inspection; the session, if any, is closed first.
+    /// A picture that cannot be read: `Exception` naming the file (method "showPicture").
+    void showPicture(const std::string& path);
+
+    /// The recent files' menu rebuilt from the stored list; its entries are enabled while
+    /// "start" is.
+    void updateRecentMenu();
+
     /// After the stop dialog reported a stop: the ended state, and the log line "stopped
     /// rendering". If the buttons cannot be set: `Exception` "couldnt enable buttons" (method
     /// "stop").
@@ -179,6 +214,13 @@ public:
 
     QAction& getBackgroundAction() noexcept { return *backgroundAction_; }
 
+    MainMenus& getMenus() noexcept { return *menus_; }
+
+    /// The status bar's texts of the picture's pixel under the cursor with its luminance, and
+    /// of the zoom.
+    QString getPixelText() const;
+    QString getZoomText() const;
+
     /// Runs a handler inside the window's catch: an exception is logged and shown in an error
     /// box. Returns whether the handler returned normally.
     bool runHandler(const std::function<void()>& handler);
@@ -186,6 +228,8 @@ public:
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void runStartCommand();
@@ -196,14 +240,26 @@ private:
     void runInfoCommand();
     void runAboutCommand();
     void runBackgroundCommand();
+    void runHelpCommand();
     void connectRender(platform::RenderDesktopQt& render);
+    void connectMenus();
+    /// Shows the pixel under the cursor at once; its luminance, which needs the render thread
+    /// to pause, follows after a moment, once for a whole sweep of the mouse.
+    void showCursorPixel(QPoint pixel);
+    void showPixelLuminance();
+    void showZoom();
 
     ButtonBar* buttonBar_;
     ImagePaneSlideable* imagePane_;
     QLabel* statusText_;
     QAction* backgroundAction_;
+    MainMenus* menus_;
+    QLabel* pixelText_;
+    QLabel* zoomText_;
     std::unique_ptr<platform::RenderDesktopQt> render_;
     QTimer watchdog_;
+    QTimer pixelProbe_;
+    QPoint cursorPixel_;
 };
 
 }  // namespace lumicorder2::platform_ui

@@ -2,10 +2,13 @@
 
 #include "platform_ui/DialogControls.hpp"
 #include "platform_ui/LuminanceScale.hpp"
+#include "platform_ui/LuminanceSlider.hpp"
 
+#include <QDoubleValidator>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QStyle>
@@ -33,6 +36,9 @@ private:
 QFrame* makeEtchedFrame(QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    // A frame is drawn around controls made before it; at the bottom of the stacking order it
+    // never takes their mouse clicks.
+    frame->lower();
     return frame;
 }
 
@@ -63,7 +69,7 @@ ToneDialog::ToneDialog(AdaptationControl& control, QWidget* parent)
     : ProgramDialog(parent, "light adaptation", 99, 288),
       control_(control),
       edit_(new QLineEdit(this)),
-      slider_(new QSlider(Qt::Vertical, this)),
+      slider_(new LuminanceSlider(this)),
       autoAdaptButton_(new QPushButton(this)),
       okButton_(new QPushButton(QStringLiteral("ok"), this)),
       cancelButton_(new QPushButton(QStringLiteral("cancel"), this)),
@@ -77,7 +83,15 @@ ToneDialog::ToneDialog(AdaptationControl& control, QWidget* parent)
     unitText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     place(*unitText, 9, 20, 44, 8);
     edit_->setAlignment(Qt::AlignRight);
-    edit_->setMaxLength(editLength);
+    // The validator refuses keys that cannot make a number, so the text never needs cutting:
+    // what the field shows is what is applied. Values out of range stay typeable (they are
+    // clamped when applied), as are exponents.
+    auto* validator = new QDoubleValidator(LuminanceScale::minimumLuminance,
+                                           LuminanceScale::maximumLuminance, editDecimals, edit_);
+    validator->setNotation(QDoubleValidator::ScientificNotation);
+    validator->setLocale(QLocale::c());
+    edit_->setValidator(validator);
+    edit_->setMaxLength(DialogControls::floatTextCapacity);
     place(*edit_, 56, 16, 29, 12);
 
     place(*makeEtchedFrame(this), 5, 43, 89, 180);
@@ -183,14 +197,14 @@ void ToneDialog::addScale() {
     for (const ScaleText& decade : decadeTexts) {
         auto* text = new QLabel(QString::fromUtf8(decade.text), this);
         text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        const QRect box = getUnits().toPixels(30, 0, 30, 8);
+        const QRect box = toDialogRect(30, 0, 30, 8);
         text->setGeometry(box.left(), centreOf(decade.position) - textHeight / 2, box.width(),
                           textHeight);
     }
     for (const ScaleText& light : lightTexts) {
         auto* text = new QLabel(QString::fromUtf8(light.text), this);
         text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        const QRect box = getUnits().toPixels(12, 0, 40, 8);
+        const QRect box = toDialogRect(12, 0, 40, 8);
         text->setGeometry(box.left(), centreOf(light.position) - textHeight / 2, box.width(),
                           textHeight);
     }

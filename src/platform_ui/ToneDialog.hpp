@@ -22,7 +22,8 @@ class ToneDialog : public ProgramDialog {
 
 public:
     static constexpr int editPrecision = 5;
-    static constexpr int editLength = 6;
+    /// Decimals the field accepts: enough for five significant digits of the smallest value.
+    static constexpr int editDecimals = 8;
 
     ToneDialog(AdaptationControl& control, QWidget* parent = nullptr);
     ~ToneDialog() override;

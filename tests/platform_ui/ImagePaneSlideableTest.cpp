@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace lumicorder2::platform_ui {
 namespace {
@@ -39,7 +44,7 @@ int columnAt(const QImage& shot, int x, int y) {
 }
 
 QImage grab(ImagePaneSlideable& pane) {
-    return pane.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return pane.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 struct Pane {
@@ -72,44 +77,45 @@ TEST(ImagePaneSlideable, WidePictureFollowsTheMouseAndStopsAtItsEnd) {
     EXPECT_EQ(columnAt(shot, 0, 150), 0);
     EXPECT_EQ(columnAt(shot, 299, 150), 299);
 
-    QTest::mousePress(&p.pane, Qt::LeftButton, {}, QPoint(200, 150));
+    QTest::mousePress(p.pane.viewport(), Qt::LeftButton, {}, QPoint(200, 150));
     EXPECT_TRUE(p.pane.isSliding());
-    QTest::mouseMove(&p.pane, QPoint(150, 150));
-    QTest::mouseRelease(&p.pane, Qt::LeftButton, {}, QPoint(150, 150));
+    QTest::mouseMove(p.pane.viewport(), QPoint(150, 150));
+    QTest::mouseRelease(p.pane.viewport(), Qt::LeftButton, {}, QPoint(150, 150));
     EXPECT_FALSE(p.pane.isSliding());
     shot = grab(p.pane);
     EXPECT_EQ(columnAt(shot, 0, 150), 50);
     EXPECT_EQ(columnAt(shot, 299, 150), 349);
 
-    QTest::mousePress(&p.pane, Qt::LeftButton, {}, QPoint(290, 150));
-    QTest::mouseMove(&p.pane, QPoint(-2000, 150));
-    QTest::mouseRelease(&p.pane, Qt::LeftButton, {}, QPoint(-2000, 150));
+    QTest::mousePress(p.pane.viewport(), Qt::LeftButton, {}, QPoint(290, 150));
+    QTest::mouseMove(p.pane.viewport(), QPoint(-2000, 150));
+    QTest::mouseRelease(p.pane.viewport(), Qt::LeftButton, {}, QPoint(-2000, 150));
     shot = grab(p.pane);
     EXPECT_EQ(columnAt(shot, 0, 150), 700);
     EXPECT_EQ(columnAt(shot, 299, 150), 999);
     EXPECT_EQ(p.pane.getOffset().x, -700);
-    // Vertically the picture fits: it stays centred.
-    EXPECT_EQ(shot.pixel(0, 99) & 0xFFFFFF, background);
-    EXPECT_EQ(columnAt(shot, 0, 100), 700);
+    // Vertically the picture fits: it stays centred in what the scroll bar leaves.
+    const int top = (p.pane.viewport()->height() - 100) / 2;
+    EXPECT_EQ(shot.pixel(0, top - 1) & 0xFFFFFF, background);
+    EXPECT_EQ(columnAt(shot, 0, top), 700);
 }
 
 TEST(ImagePaneSlideable, CursorShowsWhetherThePictureCanBeSlid) {
     Pane p(1000, 100);
-    EXPECT_EQ(p.pane.cursor().shape(), Qt::OpenHandCursor);
-    QTest::mousePress(&p.pane, Qt::LeftButton, {}, QPoint(100, 150));
-    EXPECT_EQ(p.pane.cursor().shape(), Qt::ClosedHandCursor);
-    QTest::mouseRelease(&p.pane, Qt::LeftButton, {}, QPoint(100, 150));
-    EXPECT_EQ(p.pane.cursor().shape(), Qt::OpenHandCursor);
+    EXPECT_EQ(p.pane.viewport()->cursor().shape(), Qt::OpenHandCursor);
+    QTest::mousePress(p.pane.viewport(), Qt::LeftButton, {}, QPoint(100, 150));
+    EXPECT_EQ(p.pane.viewport()->cursor().shape(), Qt::ClosedHandCursor);
+    QTest::mouseRelease(p.pane.viewport(), Qt::LeftButton, {}, QPoint(100, 150));
+    EXPECT_EQ(p.pane.viewport()->cursor().shape(), Qt::OpenHandCursor);
 }
 
 TEST(ImagePaneSlideable, PictureOfThePanesSizeDoesNotSlide) {
     Pane p(300, 300);
     EXPECT_FALSE(p.pane.isSlideable());
-    QTest::mousePress(&p.pane, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mousePress(p.pane.viewport(), Qt::LeftButton, {}, QPoint(100, 100));
     EXPECT_FALSE(p.pane.isSliding());
-    EXPECT_EQ(p.pane.cursor().shape(), Qt::ArrowCursor);
-    QTest::mouseMove(&p.pane, QPoint(10, 10));
-    QTest::mouseRelease(&p.pane, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(p.pane.viewport()->cursor().shape(), Qt::ArrowCursor);
+    QTest::mouseMove(p.pane.viewport(), QPoint(10, 10));
+    QTest::mouseRelease(p.pane.viewport(), Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(columnAt(grab(p.pane), 0, 0), 0);
 }
 
@@ -124,13 +130,121 @@ TEST(ImagePaneSlideable, NewBackgroundFillsTheMarginsAtTheNextPaint) {
 
 TEST(ImagePaneSlideable, RowRedrawCoversOnlyTheVisibleRow) {
     Pane p(100, 1000);
-    EXPECT_EQ(p.pane.getRowRect(10), QRect(100, 10, 100, 1));
-    QTest::mousePress(&p.pane, Qt::LeftButton, {}, QPoint(150, 280));
-    QTest::mouseMove(&p.pane, QPoint(150, -220));
-    QTest::mouseRelease(&p.pane, Qt::LeftButton, {}, QPoint(150, -220));
+    const int left = (p.pane.viewport()->width() - 100) / 2;
+    EXPECT_EQ(p.pane.getRowRect(10), QRect(left, 10, 100, 1));
+    QTest::mousePress(p.pane.viewport(), Qt::LeftButton, {}, QPoint(150, 280));
+    QTest::mouseMove(p.pane.viewport(), QPoint(150, -220));
+    QTest::mouseRelease(p.pane.viewport(), Qt::LeftButton, {}, QPoint(150, -220));
     EXPECT_TRUE(p.pane.getRowRect(10).isEmpty());
-    EXPECT_EQ(p.pane.getRowRect(600), QRect(100, 100, 100, 1));
+    EXPECT_EQ(p.pane.getRowRect(600), QRect(left, 100, 100, 1));
     EXPECT_TRUE(p.pane.getRowRect(-1).isEmpty());
+}
+
+// Ctrl with the wheel over a picture larger than the pane, at several places and both ways:
+// the picture's pixel under the cursor stays under it, on the screen too.
+TEST(ImagePaneSlideable, WheelZoomKeepsThePixelUnderTheCursor) {
+    struct Case {
+        const char* name;
+        QPoint cursor;
+        int notches;
+    };
+
+    const Case cases[] = {{"inAtCentre", {140, 140}, 1},
+                          {"inTwiceNearCorner", {20, 30}, 2},
+                          {"outFarSide", {250, 200}, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pane p(1200, 1200);
+        // Somewhere in the middle of the picture, so that no edge stops the scrolling.
+        p.pane.horizontalScrollBar()->setValue(400);
+        p.pane.verticalScrollBar()->setValue(450);
+        const QPoint before = p.pane.pixelAt(c.cursor);
+        ASSERT_EQ(columnAt(grab(p.pane), c.cursor.x(), c.cursor.y()), before.x());
+        for (int n = 0; n < std::abs(c.notches); ++n) {
+            QWheelEvent wheel(c.cursor, p.pane.viewport()->mapToGlobal(c.cursor), QPoint(),
+                              QPoint(0, c.notches > 0 ? 120 : -120), Qt::NoButton,
+                              Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(p.pane.viewport(), &wheel);
+        }
+        EXPECT_NE(p.pane.getZoom(), 1.0);
+        EXPECT_EQ(p.pane.getZoom() > 1.0, c.notches > 0);
+        EXPECT_EQ(p.pane.pixelAt(c.cursor), before);
+        // Zoomed out, a screen pixel blends the picture's pixel with its neighbours.
+        const int shown = columnAt(grab(p.pane), c.cursor.x(), c.cursor.y());
+        if (c.notches > 0) {
+            EXPECT_EQ(shown, before.x());
+        } else {
+            EXPECT_NEAR(shown, before.x(), 1);
+        }
+    }
+}
+
+TEST(ImagePaneSlideable, FitShowsTheWholePictureAndActualSizeKeepsThePixelUnderTheAnchor) {
+    Pane p(1000, 500);
+    p.pane.fitToWindow();
+    EXPECT_TRUE(p.pane.isFitting());
+    EXPECT_DOUBLE_EQ(p.pane.getZoom(), 0.3);
+    EXPECT_FALSE(p.pane.isSlideable());
+    EXPECT_EQ(p.pane.viewport()->size(), QSize(300, 300));
+    QImage shot = grab(p.pane);
+    // 150 rows of picture centred in 300: from row 75; the last column is near the right edge.
+    EXPECT_EQ(shot.pixel(150, 74) & 0xFFFFFF, background);
+    EXPECT_GE(columnAt(shot, 299, 75), 995);
+    EXPECT_LE(columnAt(shot, 0, 75), 3);
+
+    // Fitting follows the pane's size.
+    p.pane.resize(600, 400);
+    EXPECT_DOUBLE_EQ(p.pane.getZoom(), 0.6);
+
+    const QPointF anchor(420, 200);
+    const QPoint under = p.pane.pixelAt(anchor);
+    p.pane.showActualSize(anchor);
+    EXPECT_FALSE(p.pane.isFitting());
+    EXPECT_EQ(p.pane.getZoom(), 1.0);
+    EXPECT_TRUE(p.pane.isSlideable());
+    EXPECT_EQ(p.pane.pixelAt(anchor), under);
+    EXPECT_EQ(columnAt(grab(p.pane), 420, 200), under.x());
+}
+
+TEST(ImagePaneSlideable, ZoomedInPixelsAreSharpAndZoomedOutPixelsAreBlended) {
+    Pane p(100, 100);
+    p.pane.setZoom(2.0, QPointF(150, 150));
+    QImage shot = grab(p.pane);
+    // Zoomed in, each picture pixel covers two whole screen pixels in a row.
+    const int left = (300 - 200) / 2;
+    for (int x = left; x < left + 200; x += 2) {
+        ASSERT_EQ(columnAt(shot, x, 150), (x - left) / 2);
+        ASSERT_EQ(columnAt(shot, x + 1, 150), (x - left) / 2);
+    }
+
+    // Black and white columns halved become grey, not one or the other.
+    int* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    p.pane.getPixelBuffer(pixels, width, height);
+    for (int i = 0; i < width * height; ++i) {
+        pixels[i] = (i % 2 == 0) ? static_cast<int>(0xFF000000u) : static_cast<int>(0xFFFFFFFFu);
+    }
+    p.pane.setZoom(0.5, QPointF(150, 150));
+    shot = grab(p.pane);
+    const int grey = qGray(shot.pixel(150, 150));
+    EXPECT_GT(grey, 64);
+    EXPECT_LT(grey, 192);
+}
+
+TEST(ImagePaneSlideable, CursorPixelIsReportedAsTheMouseMoves) {
+    Pane p(100, 100);
+    p.pane.setZoom(2.0, QPointF(150, 150));
+    std::vector<QPoint> reported;
+    QObject::connect(&p.pane, &ImagePaneSlideable::cursorPixelChanged,
+                     [&](QPoint pixel) { reported.push_back(pixel); });
+    // The 200 x 200 shown picture starts at (50, 50).
+    QTest::mouseMove(p.pane.viewport(), QPoint(50 + 2 * 7 + 1, 50 + 2 * 30));
+    QTest::mouseMove(p.pane.viewport(), QPoint(50 + 2 * 7, 50 + 2 * 30 + 1));
+    QTest::mouseMove(p.pane.viewport(), QPoint(20, 20));
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0], QPoint(7, 30));
+    EXPECT_EQ(reported[1], QPoint(-1, -1));
 }
 
 TEST(ImagePaneSlideable, BackBufferIsLayoutZeroWithoutRowPadding) {

@@ -7,6 +7,8 @@
 #include "platform_ui/ImagePaneSlideable.hpp"
 #include "platform_ui/InfoDialog.hpp"
 #include "platform_ui/Lumicorder2.hpp"
+#include "platform_ui/MainMenus.hpp"
+#include "platform_ui/RecentFiles.hpp"
 #include "platform_ui/StopDialog.hpp"
 #include "platform_ui/ToneDialog.hpp"
 #include "support/LogCapture.hpp"
@@ -17,14 +19,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -126,14 +135,138 @@ TEST(Lumicorder2, StartRendersTheChosenFileAndFrameEndsUpdateThePane) {
         }
     }
     EXPECT_TRUE(isLit);
-    const QImage shown = pane.grab().toImage();
-    const QPoint origin((pane.width() - picture.width()) / 2,
-                        (pane.height() - picture.height()) / 2);
+    const QImage shown = pane.viewport()->grab().toImage();
+    const QPoint origin((pane.viewport()->width() - picture.width()) / 2,
+                        (pane.viewport()->height() - picture.height()) / 2);
     for (const QPoint& p : {QPoint(0, 0), QPoint(picture.width() / 2, picture.height() / 2),
                             QPoint(picture.width() - 1, picture.height() - 1)}) {
         EXPECT_EQ(shown.pixelColor(origin + p).rgb(), picture.pixelColor(p).rgb())
             << p.x() << "," << p.y();
     }
+}
+
+TEST(Lumicorder2, StatusBarShowsThePixelUnderTheCursorWithItsLuminance) {
+    TinyRender render;
+    Lumicorder2 window;
+    window.show();
+    startRender(window, render);
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    ImagePaneSlideable& pane = window.getImagePane();
+    pane.setZoom(4.0, QPointF());
+    const QPoint pixel(5, 2);
+    // The picture's top-left corner, in the pane, at four screen pixels per picture pixel.
+    const QPointF origin = -pane.mapToPicture(QPointF(0, 0)) * 4.0;
+    QTest::mouseMove(pane.viewport(), (origin + QPointF(pixel) * 4.0 + QPointF(1, 1)).toPoint());
+    EXPECT_TRUE(window.getPixelText().startsWith(QStringLiteral("x 5, y 2")))
+        << window.getPixelText().toStdString();
+    const float luminance = window.getRender("test").getPixelLuminance(pixel.x(), pixel.y());
+    EXPECT_GT(luminance, 0.0f);
+    ASSERT_TRUE(handleEventsUntil(
+        [&] { return window.getPixelText().endsWith(QStringLiteral(" cd/m\u00B2")); }));
+    EXPECT_EQ(
+        window.getPixelText(),
+        QStringLiteral("x 5, y 2:  %1 cd/m\u00B2").arg(static_cast<double>(luminance), 0, 'g', 4));
+    EXPECT_EQ(window.getZoomText(), QStringLiteral("400 %"));
+}
+
+// Drops the file on the window as a file manager does: the drag enters, then the drop.
+bool dropFile(Lumicorder2& window, const std::string& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &enter);
+    if (!enter.isAccepted()) {
+        return false;
+    }
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &drop);
+    return drop.isAccepted();
+}
+
+TEST(Lumicorder2, DroppedSceneStartsAndStaysInTheRecentFilesOfTheNextRun) {
+    RecentFiles::clear();
+    TinyRender render;
+    const std::string scene = render.path(".scene.lx.xml").string();
+    {
+        Lumicorder2 window;
+        window.show();
+        ASSERT_TRUE(dropFile(window, scene));
+        ASSERT_TRUE(handleEventsUntil([&] { return window.hasRender(); }));
+        EXPECT_EQ(window.windowTitle().toStdString(),
+                  "Lumicorder2  |  render  (" + render.stem() + ")");
+        ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    }
+    // The next run's window offers it first; choosing it starts it again.
+    Lumicorder2 next;
+    next.show();
+    QMenu& recent = next.getMenus().getRecentMenu();
+    ASSERT_FALSE(recent.actions().isEmpty());
+    QAction* first = recent.actions().first();
+    EXPECT_EQ(
+        first->text().toStdString(),
+        "&1  render.scene.lx.xml  (" +
+            QDir::toNativeSeparators(QString::fromStdString(render.path("").parent_path().string()))
+                .toStdString() +
+            ")");
+    EXPECT_TRUE(first->isEnabled());
+    const LogCapture log;
+    first->trigger();
+    EXPECT_TRUE(log.has("started rendering: " + scene));
+    // While it renders, the entries wait.
+    if (next.isRunning()) {
+        next.updateRecentMenu();
+        EXPECT_FALSE(recent.actions().first()->isEnabled());
+    }
+    ASSERT_TRUE(handleEventsUntil([&] { return !next.isRunning(); }));
+    RecentFiles::clear();
+}
+
+TEST(Lumicorder2, DroppedPictureIsShownAndOtherFilesAreRefusedByName) {
+    TinyRender render;
+    QImage picture(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y) {
+        for (int x = 0; x < 7; ++x) {
+            picture.setPixel(x, y, qRgb(30 * x, 40 * y, 99));
+        }
+    }
+    const std::string pictureName = render.path(".srgb.png").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(pictureName), "PNG"));
+    Lumicorder2 window;
+    window.show();
+    ASSERT_TRUE(dropFile(window, pictureName));
+    ASSERT_TRUE(handleEventsUntil([&] { return window.getImagePane().hasBackBuffer(); }));
+    EXPECT_EQ(window.getImagePane().getBackBuffer(), picture);
+    EXPECT_TRUE(window.windowTitle().startsWith(QStringLiteral("Lumicorder2  |  render.srgb.png")));
+    EXPECT_FALSE(window.hasRender());
+
+    const std::string other = render.path(".txt").string();
+    std::ofstream(other) << "text";
+    // The drop opens the file from the event loop, so the box is looked for after it.
+    ASSERT_TRUE(dropFile(window, other));
+    QString text;
+    onNextModal<QMessageBox>(&window, [&](QMessageBox& box) {
+        text = box.text();
+        box.accept();
+    });
+    ASSERT_TRUE(handleEventsUntil([&] { return !text.isEmpty(); }));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("render.txt cannot be opened")))
+        << text.toStdString();
+}
+
+TEST(Lumicorder2, WindowSizeAndPlaceAreRestoredByTheNextWindow) {
+    QRect closed;
+    {
+        Lumicorder2 window;
+        window.show();
+        window.resize(640, 480);
+        window.move(30, 40);
+        closed = window.geometry();
+        ASSERT_TRUE(window.close());
+    }
+    Lumicorder2 next;
+    next.show();
+    EXPECT_EQ(next.size(), QSize(640, 480));
+    EXPECT_EQ(next.geometry(), closed);
 }
 
 TEST(Lumicorder2, FailedStartLeavesTheWindowEmpty) {

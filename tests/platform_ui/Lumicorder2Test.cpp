@@ -2,19 +2,36 @@
 #include "platform_ui/ButtonBar.hpp"
 #include "platform_ui/ImagePaneSlideable.hpp"
 #include "platform_ui/Lumicorder2.hpp"
+#include "platform_ui/MainMenus.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <vector>
 
 namespace lumicorder2::platform_ui {
 namespace {
+
+// Reads the caption and text of the next message box the window opens, and closes it.
+void readNextMessageBox(QObject& context, QString& caption, QString& text) {
+    QTimer::singleShot(0, &context, [&caption, &text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+}
 
 TEST(Lumicorder2, OpensEmptyWithTheProgramTitle) {
     Lumicorder2 window;
@@ -26,7 +43,7 @@ TEST(Lumicorder2, OpensEmptyWithTheProgramTitle) {
     EXPECT_FALSE(bar.isButtonEnabled(Commands::glare));
     EXPECT_TRUE(bar.isButtonEnabled(Commands::about));
     EXPECT_EQ(window.getImagePane().getBackground(), QColor(64, 64, 64));
-    EXPECT_EQ(window.getBackgroundAction().text(), QStringLiteral("set background"));
+    EXPECT_EQ(window.getBackgroundAction().iconText(), QStringLiteral("set background"));
 }
 
 TEST(Lumicorder2, ButtonKeysAreTakenEvenWhenTheirButtonIsOff) {
@@ -94,16 +111,144 @@ TEST(Lumicorder2, HandlerExceptionsAreShownInAnErrorBox) {
     Lumicorder2 window;
     QString caption;
     QString text;
-    QTimer::singleShot(0, &window, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        caption = box->windowTitle();
-        text = box->text();
-        box->accept();
-    });
+    readNextMessageBox(window, caption, text);
     EXPECT_FALSE(window.runHandler([] { throw 42; }));
     EXPECT_EQ(caption, QStringLiteral("Lumicorder2"));
     EXPECT_TRUE(text.startsWith(QStringLiteral("unknown exception"))) << text.toStdString();
+}
+
+// The menus' texts in order, "|" for separators and "name >" for submenus.
+std::vector<QString> menuItems(const QMenu& menu) {
+    std::vector<QString> items;
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator()) {
+            items.push_back(QStringLiteral("|"));
+        } else if (action->menu() != nullptr) {
+            items.push_back(action->text() + QStringLiteral(" >"));
+        } else {
+            items.push_back(action->text());
+        }
+    }
+    return items;
+}
+
+TEST(Lumicorder2, MenusHoldEveryCommandAndShareTheButtonsActions) {
+    Lumicorder2 window;
+    std::vector<QString> titles;
+    for (const QAction* action : window.menuBar()->actions()) {
+        titles.push_back(action->text());
+    }
+    EXPECT_EQ(titles, (std::vector<QString>{"&File", "&Render", "&View", "&Help"}));
+    const QList<QAction*> menus = window.menuBar()->actions();
+    EXPECT_EQ(menuItems(*menus[0]->menu()),
+              (std::vector<QString>{"&Open Scene or Options File...", "Open &Recent >", "|",
+                                    "&Save Image...", "Save Image &As...", "|", "&Quit"}));
+    EXPECT_EQ(menuItems(*menus[1]->menu()),
+              (std::vector<QString>{"S&top Rendering...", "|", "&Light Adaptation...",
+                                    "Rendering &Information..."}));
+    EXPECT_EQ(menuItems(*menus[2]->menu()),
+              (std::vector<QString>{"Zoom &In", "Zoom &Out", "&Fit to Window",
+                                    "&Actual Size (1 : 1)", "|", "&Background Tone..."}));
+    EXPECT_EQ(menuItems(*menus[3]->menu()),
+              (std::vector<QString>{"&Contents", "&About Lumicorder2..."}));
+
+    // A button and its menu entry are one action: enabled together, one command.
+    ButtonBar& bar = window.getButtonBar();
+    EXPECT_EQ(menus[0]->menu()->actions()[0], bar.getAction(Commands::start));
+    EXPECT_EQ(menus[1]->menu()->actions()[0], bar.getAction(Commands::stop));
+    EXPECT_FALSE(menus[1]->menu()->actions()[0]->isEnabled());
+    // The buttons keep their short labels.
+    EXPECT_EQ(bar.getAction(Commands::start)->iconText(), QStringLiteral("start"));
+    auto* startButton =
+        qobject_cast<QToolButton*>(bar.widgetForAction(bar.getAction(Commands::start)));
+    ASSERT_NE(startButton, nullptr);
+    EXPECT_EQ(startButton->text(), QStringLiteral("start"));
+}
+
+TEST(Lumicorder2, StandardShortcutsAreSetAndNamedInTheTooltips) {
+    Lumicorder2 window;
+    MainMenus& menus = window.getMenus();
+    ButtonBar& bar = window.getButtonBar();
+
+    struct Case {
+        QAction* action;
+        QKeySequence::StandardKey key;
+        QKeySequence fallback;
+        const char* buttonKey;
+    };
+
+    const Case cases[] = {
+        {bar.getAction(Commands::start), QKeySequence::Open, Qt::CTRL | Qt::Key_O, "O"},
+        {bar.getAction(Commands::save), QKeySequence::Save, Qt::CTRL | Qt::Key_S, "S"},
+        {&menus.getSaveAsAction(), QKeySequence::SaveAs, Qt::CTRL | Qt::SHIFT | Qt::Key_S, nullptr},
+        {&menus.getQuitAction(), QKeySequence::Quit, Qt::CTRL | Qt::Key_Q, nullptr},
+        {&menus.getHelpAction(), QKeySequence::HelpContents, Qt::Key_F1, nullptr},
+        {&menus.getZoomInAction(), QKeySequence::ZoomIn, Qt::CTRL | Qt::Key_Plus, nullptr},
+        {&menus.getZoomOutAction(), QKeySequence::ZoomOut, Qt::CTRL | Qt::Key_Minus, nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action->text().toStdString());
+        // The platform's own key where it has one, the common key where it has none.
+        QList<QKeySequence> standard = QKeySequence::keyBindings(c.key);
+        standard.append(c.fallback);
+        ASSERT_FALSE(c.action->shortcuts().isEmpty());
+        const QKeySequence first = c.action->shortcuts().first();
+        EXPECT_EQ(first, standard.first());
+        const QString tip = c.action->toolTip();
+        EXPECT_TRUE(tip.contains(first.toString(QKeySequence::NativeText))) << tip.toStdString();
+        if (c.buttonKey != nullptr) {
+            EXPECT_TRUE(tip.endsWith(QStringLiteral(", ") + QString::fromUtf8(c.buttonKey) +
+                                     QStringLiteral(")")))
+                << tip.toStdString();
+        }
+    }
+    EXPECT_EQ(bar.getAction(Commands::tone)->toolTip(), QStringLiteral("Light Adaptation (T)"));
+    EXPECT_EQ(bar.getAction(Commands::glare)->toolTip(), QStringLiteral("glare: not done yet"));
+    // The whole button bar fits the smallest window.
+    EXPECT_GE(window.minimumWidth(), bar.sizeHint().width());
+    EXPECT_GE(window.minimumHeight(), 300);
+}
+
+// Shortcuts reach the window only while it is the active one.
+void showActive(Lumicorder2& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+}
+
+TEST(Lumicorder2, ControlOOpensTheStartDialogOnceAndControlQCloses) {
+    Lumicorder2 window;
+    showActive(window);
+    int opened = 0;
+    std::function<void()> closeModal;
+    closeModal = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal != nullptr) {
+            ++opened;
+            modal->close();
+        }
+    };
+    QTimer::singleShot(0, &window, closeModal);
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    // The release of O with Ctrl held is not the start key.
+    QTimer::singleShot(0, &window, closeModal);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened, 1);
+
+    showActive(window);
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST(Lumicorder2, F1ShowsTheHelpWithEveryMenuCommand) {
+    Lumicorder2 window;
+    showActive(window);
+    QString caption;
+    QString text;
+    readNextMessageBox(window, caption, text);
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_EQ(caption, QStringLiteral("Lumicorder2 Help"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Fit to Window")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Light Adaptation (T)")));
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ TEST(ToneDialog, OpeningShowsTheClampedLuminanceAndAppliesIt) {
     Dialog d(30.0f);
     EXPECT_EQ(d.dialog.windowTitle(), QStringLiteral("light adaptation"));
     EXPECT_EQ(d.dialog.getEdit().text(), QStringLiteral("30"));
-    EXPECT_EQ(d.dialog.getEdit().maxLength(), 6);
     EXPECT_EQ(d.dialog.getSlider().value(), 3153);
     ASSERT_FALSE(d.control.applied.empty());
     EXPECT_EQ(d.control.applied.back(), 30.0f);
@@ -60,6 +59,21 @@ TEST(ToneDialog, OpeningShowsTheClampedLuminanceAndAppliesIt) {
     Dialog high(5e6f);
     EXPECT_EQ(high.dialog.getEdit().text(), QStringLiteral("10000"));
     EXPECT_EQ(high.control.applied.back(), 10000.0f);
+}
+
+TEST(ToneDialog, TheFieldShowsWhatIsAppliedWithoutCuttingIt) {
+    // Five significant digits of a value near the bottom of the range take ten characters.
+    Dialog d(0.00012345f);
+    EXPECT_EQ(d.dialog.getEdit().text(), QStringLiteral("0.00012345"));
+    ASSERT_FALSE(d.control.applied.empty());
+    EXPECT_EQ(d.control.applied.back(), 0.00012345f);
+    EXPECT_EQ(d.dialog.getLuminance(), 0.00012345f);
+
+    // Keys that cannot make a number are refused; an exponent and values out of range are
+    // typeable, and the applied value is clamped.
+    d.type("1x2e3");
+    EXPECT_EQ(d.dialog.getEdit().text(), QStringLiteral("12e3"));
+    EXPECT_EQ(d.control.applied.back(), 10000.0f);
 }
 
 TEST(ToneDialog, SliderRunsOverEightDecadesWithTheBrightestAtTheTop) {
