@@ -28,7 +28,8 @@ endfunction()
 # lumicorder2_add_tests(FOLDER [LIBS libs...])
 # Builds every *.cpp of the calling test folder into FOLDER_tests and registers its tests with
 # CTest, labelled with the folder name. Tests whose suite or name contains "Statistical" also
-# carry the label "statistical", those containing "Slow" the label "slow". NO_GTEST_MAIN: the
+# carry the label "statistical", those containing "Slow" the label "slow", those containing
+# "Physics" (renders checked against analytic answers) the label "physics". NO_GTEST_MAIN: the
 # folder brings its own main; ENVIRONMENT: variables set for every test. Every test program links
 # test_support, the helpers shared by all test folders (tests/support).
 function(lumicorder2_add_tests folder)
@@ -52,16 +53,19 @@ function(lumicorder2_add_tests folder)
         list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
     gtest_discover_tests(${target}
-        TEST_FILTER "-*Statistical*:*Slow*"
+        TEST_FILTER "-*Statistical*:*Slow*:*Physics*"
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ${properties}
         DISCOVERY_TIMEOUT 60)
-    # Statistical and slow tests run as one CTest test each, so that they carry their extra label.
-    foreach(kind statistical slow)
+    # Statistical, slow and physics tests run as one CTest test each, so that they carry their
+    # extra label.
+    foreach(kind statistical slow physics)
         if(kind STREQUAL "statistical")
-            set(filter "*Statistical*-*Slow*")
+            set(filter "*Statistical*-*Slow*:*Physics*")
+        elseif(kind STREQUAL "slow")
+            set(filter "*Slow*-*Physics*")
         else()
-            set(filter "*Slow*")
+            set(filter "*Physics*")
         endif()
         add_test(NAME ${folder}_${kind} COMMAND ${target} --gtest_filter=${filter})
         set_tests_properties(${folder}_${kind} PROPERTIES LABELS "${folder};${kind}")

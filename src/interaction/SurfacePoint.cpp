@@ -146,6 +146,18 @@ float SurfacePoint::getContinuationDensity(const ComponentChoice& choice, int co
            scattering_.getCosineFactor(component, outgoing);
 }
 
+UnitVector3f SurfacePoint::toCosineDistributed(const UnitVector3f& direction) const noexcept {
+    // The uniform mapping puts a disk point at radius r at the height z = 1 − r², the cosine
+    // mapping at sqrt(1 − r²) = sqrt(z), with the horizontal part shortened to length r.
+    const UnitVector3f& normal = scattering_.getNormal();
+    const float height = direction.dot(normal);
+    const float absoluteHeight = std::fabs(height);
+    const float lifted = std::sqrt(absoluteHeight);
+    const Vector3f horizontal =
+        (direction - normal * height) * (1.0f / std::sqrt(1.0f + absoluteHeight));
+    return UnitVector3f(horizontal + normal * (height < 0.0f ? -lifted : lifted));
+}
+
 SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& randoms,
                                                   const UnitVector3f& incoming,
                                                   Ray& ray) const noexcept {
@@ -205,9 +217,17 @@ SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& rand
                 Brdf::Sample sample = scattering_.sampleScattering(component, pair, arriving,
                                                                    randoms[randomTransmission]);
                 if (!sample.direction.isZero()) {
+                    const bool isDiffuse = component == diffuseComponent;
+                    if (isRoulette && isDiffuse) {
+                        // Under Russian roulette the diffuse direction is cosine-distributed,
+                        // so that the bounce keeps the colour as its weight (radiometry.md
+                        // R16a); a cosine survival test instead would double the weight of
+                        // every survivor and let the variance grow with each bounce.
+                        sample.direction = toCosineDistributed(sample.direction);
+                    }
                     const float cosineFactor =
                         scattering_.getCosineFactor(component, sample.direction);
-                    if (!(isRoulette && randoms[randomCosine] >= cosineFactor)) {
+                    if (!(isRoulette && !isDiffuse && randoms[randomCosine] >= cosineFactor)) {
                         toGeometricSide(sample.direction);
                         makeRay(sample.direction, sample.isTransmitted, ray);
                         if (isDiffuseBounce) {
@@ -216,11 +236,10 @@ SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& rand
                         ScatterResult result;
                         result.weight = isRoulette ? sample.weight
                                                    : sample.weight * (reflectivity * cosineFactor);
-                        if (component == diffuseComponent) {
+                        if (isDiffuse && !isRoulette) {
                             // The diffuse lobe is sampled uniformly over the hemisphere and
-                            // its cosine applied as a factor (or a survival test): its mean
-                            // is half the reflectance unless weighted by 2 (radiometry.md
-                            // R16a).
+                            // its cosine applied as a factor: (cos θ ÷ π) ÷ (1 ÷ 2π) = 2 cos θ
+                            // (radiometry.md R16a).
                             result.weight *= uniformCosineWeight;
                         }
                         if (isAnyDropped && !isRoulette) {

@@ -203,6 +203,11 @@ public:
                                  const korvane::graphics::UnitVector3f& outgoing) const noexcept;
 
 private:
+    /// The direction a disk point gives under the cosine-distributed hemisphere mapping, from
+    /// the one it gives under the uniform mapping, on the same side of the shading normal.
+    korvane::graphics::UnitVector3f toCosineDistributed(
+        const korvane::graphics::UnitVector3f& direction) const noexcept;
+
     modelling::ObjectRenderableId objectId_;
     modelling::ObjectRenderableId outsideId_;
     korvane::graphics::Vector3f position_;

@@ -68,7 +68,8 @@ Light Illumination::estimateFromMap(const PhotonMap& map, Float01c specularityLi
                                     const UnitVector3f& towardEye, const EyePathNode& node,
                                     IlluminationBuffers& buffers) const {
     const PhotonMapBuffers* gathered =
-        map.gather(node.getPosition(), buffers.getPhotonMapBuffers(), radiusSquaredScale_);
+        map.gather(node.getPosition(), node.getGeometricNormal(), buffers.getPhotonMapBuffers(),
+                   radiusSquaredScale_);
     if (gathered == nullptr) {
         return Light::zero;
     }
@@ -185,7 +186,7 @@ void Illumination::traceDirect(const SpacetimeIndex& spacetimeIndex,
         if (path.getNodeCount() >= 2) {
             const EmitterPathNode& hit = path.getPath()[1];
             directMap_.addPhoton(hit.getIncoming().getLight(), hit.getPosition(),
-                                 hit.getIncoming().getDirection());
+                                 hit.getIncoming().getDirection(), hit.getGeometricNormal());
         }
         samplingControl.advanceEmitterControl0();
         ++traced;
@@ -230,7 +231,7 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
             for (std::int32_t j = firstPhotonNode; j < nodeCount; ++j) {
                 const EmitterPathNode& node = nodes[static_cast<std::size_t>(j)];
                 generalMap_.addPhoton(node.getIncoming().getLight(), node.getPosition(),
-                                      node.getIncoming().getDirection());
+                                      node.getIncoming().getDirection(), node.getGeometricNormal());
                 ++totalGeneralNodeCount_;
             }
             ++generalPaths;

@@ -39,9 +39,46 @@ const DirectionTables& directionTables() noexcept {
 
 }  // namespace
 
-Photon::Photon(const Light& power, const Vector3f& position, const UnitVector3f& direction) noexcept
+namespace {
+
+/// The cosine below which a photon's surface is another than the query's: 60°.
+constexpr float sameSurfaceCosine = 0.5f;
+
+}  // namespace
+
+Photon::Photon(const Light& power, const Vector3f& position, const UnitVector3f& direction,
+               const UnitVector3f& normal) noexcept
     : power_(power.toCieXyz()), position_(position) {
     setDirection(direction);
+    setNormal(normal);
+}
+
+void Photon::setNormal(const UnitVector3f& normal) noexcept {
+    if (normal.isZero()) {
+        normalTheta_ = 0;
+        normalPhi_ = unknownNormalPhi;
+        return;
+    }
+    normalTheta_ = encodeTheta(normal.getZ());
+    normalPhi_ = normalTheta_ == 0 ? 0 : encodePhi(normal.getX(), normal.getY());
+}
+
+bool Photon::hasNormal() const noexcept {
+    return normalTheta_ != 0 || normalPhi_ == 0;
+}
+
+UnitVector3f Photon::getNormal() const noexcept {
+    if (!hasNormal()) {
+        return UnitVector3f();
+    }
+    const DirectionTables& tables = directionTables();
+    const float sinTheta = tables.sinTheta[normalTheta_];
+    return UnitVector3f(sinTheta * tables.cosPhi[normalPhi_], sinTheta * tables.sinPhi[normalPhi_],
+                        tables.cosTheta[normalTheta_]);
+}
+
+bool Photon::isOnSurfaceOf(const UnitVector3f& normal) const noexcept {
+    return !hasNormal() || getNormal().dot(normal) > sameSurfaceCosine;
 }
 
 void Photon::setPower(const Light& power) noexcept {

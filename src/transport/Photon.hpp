@@ -10,11 +10,11 @@
 namespace lumicorder2::transport {
 
 /// One photon as a photon map stores it: where it landed, the power it carries as a
-/// shared-exponent XYZ word and the direction it arrived along in two bytes (polar angle and
-/// azimuth, each in steps of π/256). The compact record keeps large maps small and cache
-/// friendly; the price is the rounding of the power to 8-bit mantissas and of the direction to
-/// the angle steps. A plain value, copied freely; decoding reads tables built once and may run
-/// on any number of threads at once.
+/// shared-exponent XYZ word, the direction it arrived along and the normal of the surface it
+/// landed on, each in two bytes (polar angle and azimuth, each in steps of π/256). The compact
+/// record keeps large maps small and cache friendly; the price is the rounding of the power to
+/// 8-bit mantissas and of the direction to the angle steps. A plain value, copied freely; decoding
+/// reads tables built once and may run on any number of threads at once.
 class Photon {
 public:
     /// 256 / π: radians to angle steps.
@@ -25,8 +25,11 @@ public:
     /// Zero power at the origin, arriving along theta 128 and phi 0 (the equator).
     Photon() noexcept = default;
 
-    Photon(const interaction::Light& power, const korvane::graphics::Vector3f& position,
-           const korvane::graphics::UnitVector3f& direction) noexcept;
+    /// A zero surface normal leaves the photon's surface unknown: it lies on every surface.
+    Photon(
+        const interaction::Light& power, const korvane::graphics::Vector3f& position,
+        const korvane::graphics::UnitVector3f& direction,
+        const korvane::graphics::UnitVector3f& normal = korvane::graphics::UnitVector3f()) noexcept;
 
     /// The power packed (negative components become 0).
     void setPower(const interaction::Light& power) noexcept;
@@ -47,6 +50,21 @@ public:
     /// from the tables.
     korvane::graphics::UnitVector3f getDirection() const noexcept;
 
+    /// The surface normal packed like the direction; a zero normal is kept as unknown.
+    void setNormal(const korvane::graphics::UnitVector3f& normal) noexcept;
+
+    /// Whether the surface normal is known.
+    bool hasNormal() const noexcept;
+
+    /// The surface normal unpacked, or zero where it is unknown.
+    korvane::graphics::UnitVector3f getNormal() const noexcept;
+
+    /// Whether the photon can lie on the surface of a query point with geometric normal
+    /// `normal`: its own normal is unknown, or the two are less than 60° apart (so that a
+    /// curved surface keeps its photons while a wall meeting it at an edge, or the other side
+    /// of a thin one, does not lend it theirs).
+    bool isOnSurfaceOf(const korvane::graphics::UnitVector3f& normal) const noexcept;
+
     std::uint8_t getTheta() const noexcept { return theta_; }
 
     std::uint8_t getPhi() const noexcept { return phi_; }
@@ -63,6 +81,12 @@ private:
     korvane::graphics::Vector3f position_;
     std::uint8_t theta_ = 128;
     std::uint8_t phi_ = 0;
+    // At polar angle 0 the azimuth carries nothing (the normal is +z whatever it is), so
+    // azimuth 0 there stands for +z and any other for an unknown normal.
+    std::uint8_t normalTheta_ = 0;
+    std::uint8_t normalPhi_ = unknownNormalPhi;
+
+    static constexpr std::uint8_t unknownNormalPhi = 1;
 };
 
 }  // namespace lumicorder2::transport

@@ -113,11 +113,11 @@ void PhotonMap::build() {
 }
 
 void PhotonMap::addPhoton(const Light& power, const Vector3f& position,
-                          const UnitVector3f& direction) {
+                          const UnitVector3f& direction, const UnitVector3f& normal) {
     if (getRemainingCapacity() <= 0) {
         return;
     }
-    photons_.emplace_back(power, position, direction);
+    photons_.emplace_back(power, position, direction, normal);
     lower_.clampMax(position);
     upper_.clampMin(position);
 }
@@ -136,7 +136,8 @@ std::int32_t PhotonMap::getRemainingCapacity() const noexcept {
     return capacity_ - static_cast<std::int32_t>(photons_.size());
 }
 
-const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, PhotonMapBuffers& buffers,
+const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVector3f& normal,
+                                          PhotonMapBuffers& buffers,
                                           float radiusSquaredScale) const {
     if (!octree_ || octree_->isEmpty() || octreeDepth_ < 1) {
         return nullptr;
@@ -162,11 +163,14 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, PhotonMapBuf
         outer = size;
     }
     float inner = 0.0f;
+    // Beyond this distance lies no photon: a shell reaching it has met them all, whether or
+    // not enough of them lie on the query's surface.
+    const float reach = std::sqrt(farthestDistance2(position));
     std::vector<PhotonMapBuffers::Candidate>& candidates = buffers.getCandidates();
     std::size_t held = 0;
     while (held < static_cast<std::size_t>(wanted) && held < indexed) {
         candidates.clear();
-        OctreeVisitorPhoton visitor(&candidates, candidateLimit, position, inner, outer);
+        OctreeVisitorPhoton visitor(&candidates, candidateLimit, position, inner, outer, normal);
         octree_->visit(visitor);
         if (visitor.getCountMet() > candidateLimit) {
             // Too many to sort: halve the shell's volume and search again.
@@ -192,8 +196,8 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, PhotonMapBuf
                            candidates[i].first);
         }
         held = buffers.getStreams().size();
-        if (std::isinf(outer)) {
-            // The shell reached every photon at a finite distance.
+        if (std::isinf(outer) || outer > reach) {
+            // The shell reached every photon.
             break;
         }
         inner = outer;
@@ -212,6 +216,16 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, PhotonMapBuf
     filter(buffers, radiusSquaredScale);
     buffers.addGather();
     return &buffers;
+}
+
+float PhotonMap::farthestDistance2(const Vector3f& position) const noexcept {
+    float sum = 0.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        const float extent = std::max(std::fabs(position[axis] - lower_[axis]),
+                                      std::fabs(upper_[axis] - position[axis]));
+        sum += extent * extent;
+    }
+    return sum;
 }
 
 void PhotonMap::filter(PhotonMapBuffers& buffers, float radiusSquaredScale) noexcept {

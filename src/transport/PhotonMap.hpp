@@ -53,10 +53,12 @@ public:
     virtual void build();
 
     /// Packs and appends a photon, widening the bound, unless the map is full (then the photon
-    /// is dropped).
-    virtual void addPhoton(const interaction::Light& power,
-                           const korvane::graphics::Vector3f& position,
-                           const korvane::graphics::UnitVector3f& direction);
+    /// is dropped). `normal` is the geometric normal of the surface it landed on (zero: not
+    /// known, the photon counts on every surface).
+    virtual void addPhoton(
+        const interaction::Light& power, const korvane::graphics::Vector3f& position,
+        const korvane::graphics::UnitVector3f& direction,
+        const korvane::graphics::UnitVector3f& normal = korvane::graphics::UnitVector3f());
 
     /// Multiplies every photon's power by `factor` (unpacked, multiplied, packed again).
     virtual void scalePowers(float factor);
@@ -69,12 +71,22 @@ public:
     /// The filtered streams of the photons nearest to `position`, in `buffers` (reserved here
     /// for `gatherSize` if they are not yet), whose gather count grows by 1; null when nothing
     /// could be gathered (no octree, no photon indexed, a cube of no size, or a query point
-    /// that is not finite). Reads the map only. The filter's radius is the farthest photon
-    /// taken; `radiusSquaredScale` (at most 1) shrinks it for progressive gathers, and the
-    /// photons beyond the shrunk radius weigh nothing.
+    /// that is not finite). Reads the map only. With a non-zero `normal`, the geometric normal
+    /// of the query's surface, only the photons that lie on that surface are gathered (a
+    /// photon of a wall meeting it at an edge, or of the other side of a thin object, is not
+    /// light arriving here): the nearest `gatherSize` of those. The filter's radius is the
+    /// farthest photon taken; `radiusSquaredScale` (at most 1) shrinks it for progressive
+    /// gathers, and the photons beyond the shrunk radius weigh nothing.
     virtual const PhotonMapBuffers* gather(const korvane::graphics::Vector3f& position,
+                                           const korvane::graphics::UnitVector3f& normal,
                                            PhotonMapBuffers& buffers,
                                            float radiusSquaredScale = 1.0f) const;
+
+    /// `gather` without a surface: every photon counts.
+    const PhotonMapBuffers* gather(const korvane::graphics::Vector3f& position,
+                                   PhotonMapBuffers& buffers) const {
+        return gather(position, korvane::graphics::UnitVector3f(), buffers);
+    }
 
     std::int32_t getPhotonCount() const noexcept {
         return static_cast<std::int32_t>(photons_.size());
@@ -102,6 +114,9 @@ private:
     /// The edge of the octree's cube: the largest extent of the bound, enlarged so that the
     /// half-open cube holds the photons on its upper faces too.
     float getCubeSize() const noexcept;
+
+    /// The squared distance from `position` to the farthest corner of the photons' bound.
+    float farthestDistance2(const korvane::graphics::Vector3f& position) const noexcept;
 
     /// Applies the filter to the gathered streams.
     static void filter(PhotonMapBuffers& buffers, float radiusSquaredScale) noexcept;

@@ -146,14 +146,17 @@ TEST(EmitterPathNode, ScatterEmitterBouncesTheIncomingPower) {
             continue;
         }
         const UnitVector3f expected =
-            node.getScattering().sampleDiffuseDirection(Brdf::RandomPair(randoms[0], randoms[1]));
-        EXPECT_EQ(expected, ray.getDirection());
+            c.isWeightedByReflectivity
+                ? node.getScattering().sampleDiffuseDirection(
+                      Brdf::RandomPair(randoms[0], randoms[1]))
+                : test::cosineDirection(node.getScattering(), randoms[0], randoms[1]);
+        EXPECT_GT(expected.dot(ray.getDirection()), 0.999999f);
         EXPECT_EQ(hitPosition, ray.getOrigin());
         EXPECT_EQ(node.getObjectId(), ray.getOriginId());
-        // The diffuse lobe is sampled uniformly over the hemisphere, so its weight carries
-        // (cos θ ÷ π) ÷ (1 ÷ 2π) = 2 cos θ: without roulette 2 × r × cosine, with roulette
-        // (which applies the cosine as a survival test) 2.
-        const float weight = c.isWeightedByReflectivity ? 2.0f * 0.5f * expected.getY() : 2.0f;
+        // Weighted, the diffuse lobe is sampled uniformly over the hemisphere and carries
+        // (cos θ ÷ π) ÷ (1 ÷ 2π) = 2 cos θ times r; under roulette the direction is
+        // cosine-distributed and the power passes unweighted.
+        const float weight = c.isWeightedByReflectivity ? 2.0f * 0.5f * expected.getY() : 1.0f;
         expectLightNear(incomingPower * weight, result.power, 1e-6f);
     }
 }

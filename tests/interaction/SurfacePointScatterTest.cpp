@@ -44,8 +44,10 @@ TEST(SurfacePoint, ScatterOnADiffuseSurface) {
         {"rouletteSurvivesBelowTheReflectivity", roulette | alwaysSample,
          randomsOf(0.3f, 0.7f, 0.4f, 0.5f, 0.5f, 0.5f, 0.0f), true, diffuseBit | notIdealBit,
          false},
-        {"rouletteStopsAtTheCosine", roulette | alwaysSample,
-         randomsOf(0.3f, 0.7f, 0.4f, 0.5f, 0.5f, 0.5f, 0.99999f), false, diffuseBit, false}};
+        // The diffuse direction is cosine-distributed under roulette: no cosine test.
+        {"rouletteTakesNoCosineTest", roulette | alwaysSample,
+         randomsOf(0.3f, 0.7f, 0.4f, 0.5f, 0.5f, 0.5f, 0.99999f), true, diffuseBit | notIdealBit,
+         false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Ray ray = arriving(downAt45);
@@ -60,14 +62,18 @@ TEST(SurfacePoint, ScatterOnADiffuseSurface) {
             EXPECT_TRUE(result.weight.isZero());
             continue;
         }
-        const UnitVector3f expected = point.getScattering().sampleDiffuseDirection(
-            Brdf::RandomPair(c.randoms[0], c.randoms[1]));
-        EXPECT_EQ(expected, ray.getDirection());
+        // Weighted bounces sample the hemisphere uniformly and weight the diffuse colour
+        // (1, 1, 1) by 2 × r × cosine; under roulette the direction is cosine-distributed and
+        // the weight the colour.
+        const bool isRoulette = (c.flags & roulette) != 0;
+        const UnitVector3f expected =
+            isRoulette ? cosineDirection(point.getScattering(), c.randoms[0], c.randoms[1])
+                       : point.getScattering().sampleDiffuseDirection(
+                             Brdf::RandomPair(c.randoms[0], c.randoms[1]));
+        EXPECT_GT(expected.dot(ray.getDirection()), 0.999999f);
         EXPECT_FALSE(ray.isCrossed());
         const float cosine = std::fabs(expected.dot(UnitVector3f::yAxis));
-        // The diffuse colour is (1, 1, 1), times 2 for the uniform sampling of a cosine lobe;
-        // without roulette it is weighted by r × cosine.
-        const float weight = c.isWeightedByReflectivity ? 2.0f * 0.5f * cosine : 2.0f;
+        const float weight = c.isWeightedByReflectivity ? 2.0f * 0.5f * cosine : 1.0f;
         expectLightNear(Light(weight, weight, weight), result.weight, tolerance);
     }
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "interaction/Brdf.hpp"
+#include "interaction/ConcentricMapping.hpp"
 #include "modelling/Intersection.hpp"
 #include "modelling/ObjectDefault.hpp"
 #include "modelling/ObjectRenderable.hpp"
 #include "modelling/Qualities.hpp"
 #include "modelling/Scene.hpp"
 
+#include <cmath>
 #include <vector>
 
 namespace lumicorder2::interaction::test {
@@ -110,5 +113,13 @@ struct SurfaceTestScene {
     modelling::ObjectDefault outside;
     SurfaceTestObject object;
 };
+
+/// The direction a random pair gives under the cosine-distributed hemisphere mapping in the
+/// frame of `frame`: the concentric disk point lifted to the height sqrt(1 − r²).
+inline korvane::graphics::UnitVector3f cosineDirection(const Brdf& frame, float u, float v) {
+    const auto disk = ConcentricMapping::squareToDisk(u, v);
+    const float height2 = 1.0f - disk.getX() * disk.getX() - disk.getY() * disk.getY();
+    return frame.localToWorld(disk.getX(), disk.getY(), height2 > 0.0f ? std::sqrt(height2) : 0.0f);
+}
 
 }  // namespace lumicorder2::interaction::test

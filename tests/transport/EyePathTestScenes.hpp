@@ -18,17 +18,20 @@ public:
     using Vector3f = korvane::graphics::Vector3f;
     using Scenes = LightingTestScenes;
 
-    /// A material without images: reflectivities, one roughness for both axes, emission.
+    /// A material without images: reflectivities, one roughness for both axes, emission,
+    /// transparency and refractive index.
     static std::string material(const std::string& name, const Vector3f& diffuse,
                                 const Vector3f& specular, double roughness,
-                                const Vector3f& emitted = Vector3f()) {
+                                const Vector3f& emitted = Vector3f(), double transparency = 0.0,
+                                double refractiveIndex = 1.0) {
         const std::string qualities =
             "<tangent/>" + Scenes::xyzItem("reflectivityDiffuse", diffuse) +
             Scenes::xyzItem("reflectivitySpecular", specular) +
             Scenes::floatItem("roughnessX", roughness) +
-            Scenes::floatItem("roughnessY", roughness) + Scenes::floatItem("transparency", 0.0) +
-            Scenes::floatItem("refractiveIndex", 1.0) + Scenes::xyzItem("emitted", emitted) +
-            "<emittedRoughness/><brdfClassName/>";
+            Scenes::floatItem("roughnessY", roughness) +
+            Scenes::floatItem("transparency", transparency) +
+            Scenes::floatItem("refractiveIndex", refractiveIndex) +
+            Scenes::xyzItem("emitted", emitted) + "<emittedRoughness/><brdfClassName/>";
         std::string text =
             "<element type='lumicorder2::modelling::Material'>" + Scenes::stringItem("name", name) +
             Scenes::item("baseQualities", "lumicorder2::modelling::Qualities", qualities);

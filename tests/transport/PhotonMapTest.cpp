@@ -30,11 +30,12 @@ using korvane::graphics::UnitVector3f;
 using korvane::graphics::Vector3f;
 using test::FreshLog;
 
-enum class Layout { uniform, clustered, plane };
+enum class Layout { uniform, clustered, plane, edge, thinSlab };
 
 /// `count` photons with random powers and directions: uniform in the cube [−1, 1]³, half of
-/// them in a small dense cluster (so that passes overflow and shells are halved), or on the
-/// plane z = 0.
+/// them in a small dense cluster (so that passes overflow and shells are halved), on the
+/// plane z = 0, half on z = 0 (normal +z) and half on the wall x = 0 meeting it (normal +x),
+/// or half on z = 0 (normal +z) and half on the other side of a slab 0.002 thick (normal −z).
 void fill(PhotonMap& map, std::uint32_t seed, int count, Layout layout) {
     std::mt19937 generator(seed);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
@@ -46,8 +47,23 @@ void fill(PhotonMap& map, std::uint32_t seed, int count, Layout layout) {
         } else if (layout == Layout::plane) {
             position = Vector3f(position.getX(), position.getY(), 0.0f);
         }
+        UnitVector3f normal;
+        if (layout == Layout::edge || layout == Layout::thinSlab) {
+            const bool isFloor = i % 2 == 0;
+            const float x = std::fabs(position.getX());
+            const float z = std::fabs(position.getZ());
+            if (layout == Layout::edge) {
+                position = isFloor ? Vector3f(x, position.getY(), 0.0f)
+                                   : Vector3f(0.0f, position.getY(), z);
+                normal = isFloor ? UnitVector3f::zAxis : UnitVector3f::xAxis;
+            } else {
+                position = Vector3f(position.getX(), position.getY(), isFloor ? 0.0f : -0.002f);
+                normal = isFloor ? UnitVector3f::zAxis : UnitVector3f::zAxisNegative;
+            }
+        }
         const Light power(positive(generator), positive(generator), positive(generator));
-        map.addPhoton(power, position, UnitVector3f(unit(generator), unit(generator), 1.0f));
+        map.addPhoton(power, position, UnitVector3f(unit(generator), unit(generator), 1.0f),
+                      normal);
     }
 }
 
@@ -74,10 +90,15 @@ std::vector<Gathered> gathered(const PhotonMapBuffers& buffers) {
 
 /// The brute-force twin of a gather: every photon's squared distance (computed as the map
 /// computes it), the 48 nearest by distance and then by place in the map, and the Gaussian
-/// filter over the farthest of them, evaluated in double precision.
-std::vector<Gathered> exhaustive(const PhotonMap& map, const Vector3f& query) {
+/// filter over the farthest of them, evaluated in double precision. With a query normal, only
+/// the photons whose normal is within 60° of it (or unknown) take part.
+std::vector<Gathered> exhaustive(const PhotonMap& map, const Vector3f& query,
+                                 const UnitVector3f& normal = UnitVector3f()) {
     std::vector<std::pair<float, const Photon*>> all;
     for (const Photon& photon : map.getPhotons()) {
+        if (!normal.isZero() && photon.hasNormal() && !(photon.getNormal().dot(normal) > 0.5f)) {
+            continue;
+        }
         const Vector3f offset = photon.getPosition() - query;
         all.emplace_back(offset.dot(offset), &photon);
     }
@@ -262,6 +283,75 @@ TEST(PhotonMap, GatherMatchesAnExhaustiveSearch) {
             expectSameGather(gathered(*result), exhaustive(map, query), where.str());
         }
     }
+}
+
+TEST(PhotonMap, GatherWithANormalTakesTheNearestPhotonsOfThatSurfaceOnly) {
+    struct Case {
+        const char* name;
+        Layout layout;
+        UnitVector3f normal;
+        // The photons of the other surface: near the queries, and as many as of this one.
+        bool isOtherNearer;
+    };
+
+    const Case cases[] = {
+        {"floorAtAnEdge", Layout::edge, UnitVector3f::zAxis, false},
+        {"wallAtAnEdge", Layout::edge, UnitVector3f::xAxis, false},
+        {"topOfAThinSlab", Layout::thinSlab, UnitVector3f::zAxis, false},
+        {"bottomOfAThinSlab", Layout::thinSlab, UnitVector3f::zAxisNegative, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhotonMap map(4000, false);
+        fill(map, 11u, 4000, c.layout);
+        map.build();
+        PhotonMapBuffers buffers;
+        std::mt19937 generator(12u);
+        std::uniform_real_distribution<float> along(-0.9f, 0.9f);
+        std::uniform_real_distribution<float> near(0.0f, 0.05f);
+        for (int i = 0; i < 20; ++i) {
+            // Points of the query's surface close to where the other one meets or faces it.
+            Vector3f query;
+            if (c.layout == Layout::edge) {
+                query = c.normal == UnitVector3f::zAxis
+                            ? Vector3f(near(generator), along(generator), 0.0f)
+                            : Vector3f(0.0f, along(generator), near(generator));
+            } else {
+                query =
+                    Vector3f(along(generator), along(generator), c.isOtherNearer ? -0.002f : 0.0f);
+            }
+            const PhotonMapBuffers* result = map.gather(query, c.normal, buffers);
+            ASSERT_NE(nullptr, result);
+            const std::vector<Gathered> onThisSurface = exhaustive(map, query, c.normal);
+            ASSERT_EQ(std::size_t{PhotonMap::gatherSize}, onThisSurface.size());
+            expectSameGather(gathered(*result), onThisSurface, c.name);
+            // Without the normal the other surface's photons would have been among them.
+            EXPECT_NE(exhaustive(map, query).back().distance2, onThisSurface.back().distance2);
+        }
+    }
+}
+
+TEST(PhotonMap, GatherOnASurfaceWithFewPhotonsReturnsThemAll) {
+    // Three photons on the floor z = 0, a thousand on the wall x = 0 meeting it: a gather on
+    // the floor takes its three and ends once its shells have reached every photon; one on a
+    // surface without photons gathers nothing.
+    PhotonMap map(1003, false);
+    for (int i = 0; i < 3; ++i) {
+        map.addPhoton(Light(1.0f, 1.0f, 1.0f),
+                      Vector3f(0.1f * static_cast<float>(i + 1), 0.0f, 0.0f),
+                      UnitVector3f::zAxisNegative, UnitVector3f::zAxis);
+    }
+    std::mt19937 generator(13u);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (int i = 0; i < 1000; ++i) {
+        map.addPhoton(Light(1.0f, 1.0f, 1.0f), Vector3f(0.0f, unit(generator), unit(generator)),
+                      UnitVector3f::xAxisNegative, UnitVector3f::xAxis);
+    }
+    map.build();
+    PhotonMapBuffers buffers;
+    const PhotonMapBuffers* result = map.gather(Vector3f(), UnitVector3f::zAxis, buffers);
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ(3u, result->getStreams().size());
+    EXPECT_EQ(nullptr, map.gather(Vector3f(), UnitVector3f::yAxis, buffers));
 }
 
 TEST(PhotonMap, VisitorMeetsExactlyThePhotonsOfTheShell) {

@@ -100,6 +100,36 @@ TEST(Photon, PowerIsPackedWithASharedExponent) {
     EXPECT_TRUE(Photon(Light(-1.0f, -2.0f, -3.0f), {}, {}).getPower().isZero());
 }
 
+TEST(Photon, SurfaceNormalDecidesWhichQueriesItLiesOn) {
+    struct Case {
+        const char* name;
+        UnitVector3f normal;
+        UnitVector3f query;
+        bool isOnSurface;
+    };
+
+    const Case cases[] = {
+        {"sameNormal", UnitVector3f::zAxis, UnitVector3f::zAxis, true},
+        {"curvedWithin60Degrees", UnitVector3f(0.0f, 0.8f, 1.0f), UnitVector3f::zAxis, true},
+        {"beyond60Degrees", UnitVector3f(0.0f, 1.0f, 0.5f), UnitVector3f::zAxis, false},
+        {"wallAtAnEdge", UnitVector3f::xAxis, UnitVector3f::zAxis, false},
+        {"otherSideOfAThinObject", UnitVector3f::zAxisNegative, UnitVector3f::zAxis, false},
+        {"downward", UnitVector3f::zAxisNegative, UnitVector3f::zAxisNegative, true},
+        {"unknownLiesEverywhere", UnitVector3f(), UnitVector3f::xAxis, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Photon photon(Light(1.0f, 1.0f, 1.0f), Vector3f(), UnitVector3f::zAxisNegative,
+                            c.normal);
+        EXPECT_EQ(!c.normal.isZero(), photon.hasNormal());
+        if (photon.hasNormal()) {
+            // Packed like the direction: within one angle step.
+            EXPECT_GT(photon.getNormal().dot(c.normal), std::cos(2.0f * Photon::stepAngle));
+        }
+        EXPECT_EQ(c.isOnSurface, photon.isOnSurfaceOf(c.query));
+    }
+    EXPECT_FALSE(Photon().hasNormal());
+}
+
 TEST(Photon, RecordIsCompact) {
     // Power word, three position floats and two direction bytes.
     EXPECT_LE(sizeof(Photon), 20u);
