@@ -398,6 +398,24 @@ TEST(RenderDataFiling, SaveStoppingAfterClearingTheTemporaryFilesKeepsThePairTha
     }
 }
 
+TEST(RenderDataFiling, StateThatCannotBeReplacedLeavesTheOldImageInPlace) {
+    // The state is replaced before the image: a save that fails at the state's rename (here a
+    // folder has taken the state's place) must not have put a new image beside the old state.
+    TinyRender folder;
+    saveRender(folder);
+    const std::string oldImage = TinyRender::readFile(folder.path(".image.lx"));
+    korvane::system::SystemThreadFactory factory;
+    RenderDataFiling filing(folder.stem(), factory, false);
+    std::filesystem::remove(folder.path(".state.lx"));
+    std::filesystem::create_directories(folder.path(".state.lx") / "in the way");
+    filing.getImage()->get(1, 1) = CieXyz(1.0f, 2.0f, 3.0f);
+    filing.save();
+    filing.waitForSave();
+    std::string failure;
+    EXPECT_TRUE(filing.getSaveErrorText(failure));
+    EXPECT_TRUE(TinyRender::readFile(folder.path(".image.lx")) == oldImage);
+}
+
 TEST(RenderDataFiling, FailedSaveKeepsThePreviousFilesAndTellsWhy) {
     TinyRender folder;
     saveRender(folder);

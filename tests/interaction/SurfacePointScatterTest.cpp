@@ -217,6 +217,36 @@ TEST(SurfacePoint, LightComponentsAreNeverChosen) {
     }
 }
 
+TEST(SurfacePoint, SpecularityAbove0Point9CountsAsAnIdealMirror) {
+    // Specular alone: the component's specularity is 1 − roughness. Above 0.9 the chance of a
+    // diffuse bounce is 0 (c = 1); at 0.9 and below it is 1 − e.
+    struct Case {
+        float roughness;
+        float specularityRandom;
+        bool isDiffuseBounce;
+    };
+
+    const Case cases[] = {
+        {0.05f, 0.97f, false}, {0.05f, 0.99999988f, false}, {0.098f, 0.95f, false},
+        {0.15f, 0.87f, true},  {0.15f, 0.83f, false},       {0.102f, 0.95f, true},
+    };
+    Surroundings surroundings;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.roughness << " " << c.specularityRandom);
+        const SurfacePoint point =
+            surroundings.hit(surfaceQualities(UnitVector3f::yAxis, 0.0f, 0.5f, c.roughness));
+        ASSERT_NEAR(1.0f - c.roughness, point.getScattering().getComponents().specularities[1],
+                    1e-6f);
+        Ray ray = arriving(downAt45);
+        const SurfacePoint::ScatterResult result = point.scatter(
+            noFlags, randomsOf(0.5f, 0.3f, 0.0f, 0.5f, c.specularityRandom, 0.5f, 0.0f), downAt45,
+            ray);
+        // Without flagAlwaysSample a diffuse bounce ends the path.
+        EXPECT_EQ(!c.isDiffuseBounce, result.isContinued);
+        EXPECT_EQ(c.isDiffuseBounce, (result.classification & diffuseBit) != 0);
+    }
+}
+
 TEST(SurfacePoint, LowSpecularityCountsAsDiffuse) {
     Surroundings surroundings;
     // Specular alone with roughness 0.95: specularity 0.04999988 < 0.1, so c = 0.

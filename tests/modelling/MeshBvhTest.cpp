@@ -261,6 +261,32 @@ TEST(MeshBvh, EqualDistancesGoToTheHighestTriangle) {
     EXPECT_EQ(1, linear.getId().getPartIndex());
 }
 
+TEST(MeshBvh, AxisRaysFromFarAwayThroughEveryVertexAnswerAsTheLinearScan) {
+    // From far along an axis, the slab distances of a box carry rounding errors as large as
+    // the gaps between neighbouring triangles' hits at a vertex; without the box padding that
+    // bounds them, the hierarchy skips the box of the triangle the linear scan keeps.
+    const test::Shape shape = test::uvSphere(30, 60);
+    Mesh mesh;
+    mesh.set(shape.positions, shape.triangles);
+    std::vector<Vector3f> positions;
+    mesh.getPositions(positions);
+    const ObjectRenderableId id(tag());
+    int differences = 0;
+    for (const Vector3f& vertex : positions) {
+        for (const float distance : {1.0e4f, 1.0e6f}) {
+            for (const float sign : {1.0f, -1.0f}) {
+                const UnitVector3f direction(sign, 0.0f, 0.0f);
+                const Ray ray(vertex - direction * distance, direction);
+                const std::string text = difference(mesh, id, ray);
+                if (!text.empty() && ++differences <= 5) {
+                    ADD_FAILURE() << text;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(0, differences);
+}
+
 TEST(MeshBvh, KeepsItsSizeAndDepthBounded) {
     const test::Shape shape = test::uvSphere(100, 200, 0.1f);
     Mesh mesh;

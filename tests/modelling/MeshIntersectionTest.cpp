@@ -202,6 +202,55 @@ TEST(MeshIntersection, RayLeavingAConcaveFoldHitsTheNeighbour) {
     EXPECT_EQ(8, checked);
 }
 
+TEST(MeshIntersection, RayLeavingACornerSkipsTheConvexNeighboursItTouches) {
+    // A ray leaving triangle `from` outward from a corner P that it shares with triangle `to`,
+    // along N_from − N_to, touches the front face of `to` at P, at distance 0 (P is the first
+    // corner of `to`, so the touch is exact). On a convex solid that touch is the start point
+    // itself, never a hit: the shared-corner rule rejects it, by the edge to the unshared
+    // corner (edge neighbours, two shared corners) or by both edges from P (the opposite face
+    // at P, one shared corner).
+    const Mesh mesh = makeMesh(test::octahedronInward());
+    int sharedCounts[4] = {};
+    for (int to = 0; to < mesh.getTriangleCount(); ++to) {
+        const TriangleExplicit target = mesh.getTriangleExplicit(to);
+        const int corner = mesh.getTriangle(to).getVertexIndex(0);
+        for (int from = 0; from < mesh.getTriangleCount(); ++from) {
+            const int shared = mesh.getTriangle(from).findCorner(corner);
+            if (from == to || shared < 0) {
+                continue;
+            }
+            int sharedCount = 0;
+            for (int c = 0; c < 3; ++c) {
+                sharedCount +=
+                    mesh.getTriangle(from).findCorner(mesh.getTriangle(to).getVertexIndex(c)) >= 0;
+            }
+            ++sharedCounts[sharedCount];
+            SCOPED_TRACE(::testing::Message() << "from " << from << " to " << to);
+            const UnitVector3f normal = mesh.getTriangleExplicit(from).getFlatNormal();
+            const Vector3f direction = Vector3f(normal) - Vector3f(target.getFlatNormal());
+            const Vector3f origin = target.getPosition(0);
+            ASSERT_EQ(origin, mesh.getTriangleExplicit(from).getPosition(shared));
+            // A ray of another object touches `to` there: the rule has something to reject.
+            float t = -1.0f;
+            float u = -1.0f;
+            float v = -1.0f;
+            ASSERT_TRUE(TriangleExplicit::intersect(target.getPosition(0), target.getPosition(1),
+                                                    target.getPosition(2), origin,
+                                                    UnitVector3f(direction), t, u, v));
+            ASSERT_EQ(0.0f, t);
+            ASSERT_LT(direction.dot(target.getFlatNormal()), 0.0f) << "the front face";
+            Intersection hit;
+            float distance = 0.0f;
+            EXPECT_FALSE(
+                intersectBoth(mesh, leaving(from, origin, direction, normal), hit, distance))
+                << "hit " << hit.getId().getPartIndex() << " at " << distance;
+        }
+    }
+    // Each face's first corner lies in three other faces: two edge neighbours, one opposite.
+    EXPECT_EQ(8, sharedCounts[1]);
+    EXPECT_EQ(16, sharedCounts[2]);
+}
+
 TEST(MeshIntersection, BackFacesCountOnlyForInwardRays) {
     const Mesh mesh = makeMesh(test::octahedronInward());
     const int from = 0;

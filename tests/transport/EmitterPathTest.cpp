@@ -12,6 +12,7 @@
 #include "transport/EmitterPath.hpp"
 #include "transport/LightingTestScenes.hpp"
 #include "transport/SamplingControl.hpp"
+#include "transport/SamplingControlEmitter.hpp"
 #include "transport/SpacetimeIndex.hpp"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,50 @@ TEST(EmitterPath, CentreSampleLeavesAlongTheShadingNormal) {
     // Uniform emission is weighted by (cos θ ÷ π) ÷ (1 ÷ 2π) = 2 cos θ, here 2.
     EXPECT_EQ(Light(6.0f, 6.0f, 6.0f), emission.stream.getLight());
     EXPECT_EQ(Light(3.0f, 3.0f, 3.0f), emission.power);
+}
+
+TEST(EmitterPath, EmissionDirectionsFollowTheCosineOrTheUniformDistribution) {
+    // Over 4096 successive direction numbers of one emitter control (a two-dimensional Sobol
+    // sequence, evenly spread): with importance the cosine to the normal is distributed as
+    // P(cos <= c) = c², uniformly over the hemisphere as P(cos <= c) = c, the uniform
+    // directions weighted by cos × f; both spread evenly around the normal.
+    modelling::Scene scene;
+    const OnePointEmitter emitter(scene, {2.0f, 2.0f, 2.0f}, {1.0f, 1.0f, 1.0f},
+                                  UnitVector3f::zAxis, UnitVector3f::zAxis);
+    std::vector<float> scratch;
+    constexpr int count = 4096;
+    for (const bool isImportance : {true, false}) {
+        SCOPED_TRACE(isImportance ? "cosine" : "uniform");
+        const EmitterPath path(1, isImportance, 0.0f);
+        SamplingControl control;
+        SamplingControlEmitter numbers = control.getEmitterControl0();
+        const float bounds[] = {0.3f, 0.6f, 0.9f};
+        int below[3] = {};
+        int positiveX = 0;
+        int positiveY = 0;
+        for (int i = 0; i < count; ++i) {
+            EmitterPath::Emission emission;
+            ASSERT_TRUE(path.emit(ObjectRenderableId(&emitter), numbers, emission, scratch));
+            numbers.advance();
+            const UnitVector3f& direction = emission.stream.getDirection();
+            const float cosine = direction.getZ();
+            ASSERT_GE(cosine, 0.0f);
+            for (int b = 0; b < 3; ++b) {
+                below[b] += cosine <= bounds[b] ? 1 : 0;
+            }
+            positiveX += direction.getX() > 0.0f ? 1 : 0;
+            positiveY += direction.getY() > 0.0f ? 1 : 0;
+            const float weight = isImportance ? 1.0f : cosine * EmitterPath::uniformEmissionFactor;
+            EXPECT_NEAR(2.0f * weight, emission.stream.getLight().getY(), 1e-5f);
+        }
+        // The sequence's spread leaves well under 1 % in each fraction.
+        for (int b = 0; b < 3; ++b) {
+            const float expected = isImportance ? bounds[b] * bounds[b] : bounds[b];
+            EXPECT_NEAR(expected, static_cast<float>(below[b]) / count, 0.01f) << bounds[b];
+        }
+        EXPECT_NEAR(0.5f, static_cast<float>(positiveX) / count, 0.01f);
+        EXPECT_NEAR(0.5f, static_cast<float>(positiveY) / count, 0.01f);
+    }
 }
 
 TEST(EmitterPath, EmissionBehindTheRealSurfaceIsMovedOntoItsPlane) {

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,33 +65,77 @@ TEST(SobolSequence, SetDimensionClampsAndStartsAtOneHalf) {
     }
 }
 
-TEST(SobolSequence, ValuesMatchTheDirectionNumberRecurrence) {
-    struct Case {
+TEST(SobolSequence, ValuesMatchTheDirectionNumberRecurrenceInEveryDimension) {
+    // Every dimension at five indices, from the first bits to the last index. The table was
+    // generated once by an independent routine: the direction numbers from the Bratley-Fox
+    // polynomials and initial values by the recurrence, element i as point gray(i + 1) (the
+    // exclusive or of the direction numbers of the set bits of (i + 1) ^ ((i + 1) >> 1)),
+    // times 2^-30 rounded to float.
+    constexpr std::int32_t indices[] = {100, 4095, 1048579, 536870912, lastIndex};
+
+    struct Row {
         std::int32_t dimension;
-        std::int32_t index;
-        std::uint32_t bits;
+        std::uint32_t bits[5];
     };
 
-    constexpr Case cases[] = {
-        {1, 1, 0x3E800000u},          {1, 100, 0x3F420000u},        {1, 4095, 0x3EF0F000u},
-        {1, 1048579, 0x3DC003C0u},    {1, 536870912, 0x3F444444u},  {1, lastIndex, 0x3F4CCCCDu},
-        {2, 100, 0x3F4E0000u},        {2, 4095, 0x3EFEB000u},       {2, 1048579, 0x3CEB1B00u},
-        {2, 536870912, 0x3DE002E3u},  {2, lastIndex, 0x3F7400B5u},  {13, 100, 0x3F1A0000u},
-        {13, 4095, 0x3F745800u},      {13, 1048579, 0x3F352D18u},   {13, 536870912, 0x3E5B0001u},
-        {13, lastIndex, 0x3F3E4001u}, {26, 100, 0x3F260000u},       {26, 4095, 0x3EA0B000u},
-        {26, 1048579, 0x3F76EF68u},   {26, 536870912, 0x3F04F30Cu}, {26, lastIndex, 0x3DB695A0u},
-        {37, 100, 0x3F1A0000u},       {37, 4095, 0x3F4CD800u},      {37, 1048579, 0x3F49B858u},
-        {37, 536870912, 0x3F7C4037u}, {37, lastIndex, 0x3E13036Du}, {39, 100, 0x3F3E0000u},
-        {39, 4095, 0x3F0F9800u},      {39, 1048579, 0x3F0722D8u},   {39, 536870912, 0x3CA6B822u},
-        {39, lastIndex, 0x3F3EDBC3u}, {0, lastIndex, 0x30800000u},
+    constexpr Row rows[] = {
+        {0, {0x3F6A0000u, 0x39C00000u, 0x3EC00030u, 0x3F000000u, 0x30800000u}},
+        {1, {0x3F420000u, 0x3EF0F000u, 0x3DC003C0u, 0x3F444444u, 0x3F4CCCCDu}},
+        {2, {0x3F4E0000u, 0x3EFEB000u, 0x3CEB1B00u, 0x3DE002E3u, 0x3F7400B5u}},
+        {3, {0x3F7A0000u, 0x3F05B800u, 0x3F6D3C88u, 0x3F400401u, 0x3F400C01u}},
+        {4, {0x3F620000u, 0x3F2A7800u, 0x3F57F1D8u, 0x3E801229u, 0x3E80063Au}},
+        {5, {0x3DD00000u, 0x3F065800u, 0x3E8300B0u, 0x3F2BA490u, 0x3F19EC76u}},
+        {6, {0x3F020000u, 0x3EBE5000u, 0x3ECC7210u, 0x3F33C0D0u, 0x3D8A0186u}},
+        {7, {0x3E780000u, 0x3D914000u, 0x3F77E318u, 0x3EFB9E8Eu, 0x3D9BD60Eu}},
+        {8, {0x3D200000u, 0x3F5B6800u, 0x3F655ED8u, 0x3E101F02u, 0x3EB82A8Du}},
+        {9, {0x3E480000u, 0x3F7CB800u, 0x3EC7AEF0u, 0x3DF88635u, 0x3F4D3A4Eu}},
+        {10, {0x3EF40000u, 0x3F007800u, 0x3F2E0B98u, 0x3F1AFC0Eu, 0x3F777407u}},
+        {11, {0x3F160000u, 0x3DFA4000u, 0x3F477CB8u, 0x3E750026u, 0x3E938011u}},
+        {12, {0x3ECC0000u, 0x3E3A2000u, 0x3F44DA98u, 0x3EA0481Cu, 0x3F301C08u}},
+        {13, {0x3F1A0000u, 0x3F745800u, 0x3F352D18u, 0x3E5B0001u, 0x3F3E4001u}},
+        {14, {0x3F3E0000u, 0x3CC30000u, 0x3E3642E0u, 0x3F245FE4u, 0x3F09724Cu}},
+        {15, {0x3F320000u, 0x3EB07000u, 0x3EDB3550u, 0x3EE79E79u, 0x3EE88E88u}},
+        {16, {0x3E9C0000u, 0x3F45D800u, 0x3D209580u, 0x3F084C84u, 0x3F0ECCECu}},
+        {17, {0x3DB00000u, 0x3F67B800u, 0x3F488208u, 0x3DF398E3u, 0x3DA2E827u}},
+        {18, {0x3F3E0000u, 0x3F1BB800u, 0x3ED36D90u, 0x3F68FE40u, 0x3EEA3582u}},
+        {19, {0x3F720000u, 0x3F12E800u, 0x3F268398u, 0x3F340000u, 0x3E700000u}},
+        {20, {0x3E280000u, 0x3ED9B000u, 0x3F348458u, 0x3EFDABE3u, 0x3F739F9Fu}},
+        {21, {0x3D600000u, 0x3E566000u, 0x3E5E6A20u, 0x3E9C0800u, 0x3C430003u}},
+        {22, {0x3DD00000u, 0x3F1BE800u, 0x3EF18F70u, 0x3F5DB240u, 0x3E154F00u}},
+        {23, {0x3F660000u, 0x3F110800u, 0x3F152B08u, 0x3EA00800u, 0x3F1BBC00u}},
+        {24, {0x3EF40000u, 0x3EE49000u, 0x3ED891F0u, 0x3F0F85E4u, 0x3F0A7D22u}},
+        {25, {0x3C000000u, 0x3F21E800u, 0x3F2F9ED8u, 0x3E4D7700u, 0x3E924E80u}},
+        {26, {0x3F260000u, 0x3EA0B000u, 0x3F76EF68u, 0x3F04F30Cu, 0x3DB695A0u}},
+        {27, {0x3F0E0000u, 0x3E96F000u, 0x3F379A08u, 0x3F23C5CCu, 0x3F74AE14u}},
+        {28, {0x3ED40000u, 0x3D158000u, 0x3F533418u, 0x3D801D46u, 0x3EE00471u}},
+        {29, {0x3ED40000u, 0x3F04D800u, 0x3EBC00B0u, 0x3EEB7CB8u, 0x3F4B9694u}},
+        {30, {0x3E8C0000u, 0x3F168800u, 0x3F5B0AC8u, 0x3F33FC6Eu, 0x3EF18F0Cu}},
+        {31, {0x3F3E0000u, 0x3F35B800u, 0x3F403D48u, 0x3F6DC12Cu, 0x3E8E85E8u}},
+        {32, {0x3ED40000u, 0x3F132800u, 0x3E0201E0u, 0x3F3811D0u, 0x3E87E440u}},
+        {33, {0x3E840000u, 0x3DA0C000u, 0x3F136FF8u, 0x3E7C4765u, 0x3D1306BDu}},
+        {34, {0x3E9C0000u, 0x3EBD5000u, 0x3F7C4828u, 0x3E4B0599u, 0x3E8E87F2u}},
+        {35, {0x3EF40000u, 0x3EB37000u, 0x3E2A3260u, 0x3EA9E408u, 0x3E184CA1u}},
+        {36, {0x3EC40000u, 0x3F7B7800u, 0x3F3199F8u, 0x3F1843C0u, 0x3D1C0CD4u}},
+        {37, {0x3F1A0000u, 0x3F4CD800u, 0x3F49B858u, 0x3F7C4037u, 0x3E13036Du}},
+        {38, {0x3C000000u, 0x3F2C6800u, 0x3E4DF420u, 0x3EF16BE0u, 0x3F1D3F50u}},
+        {39, {0x3F3E0000u, 0x3F0F9800u, 0x3F0722D8u, 0x3CA6B822u, 0x3F3EDBC3u}},
     };
-    for (const Case& c : cases) {
-        SobolSequence sobol;
-        sobol.setDimension(c.dimension);
-        sobol.setIndex(c.index);
-        EXPECT_EQ(c.index, sobol.getIndex());
-        EXPECT_EQ(c.bits, bitsOf(sobol)) << "dimension " << c.dimension << " index " << c.index;
+    static_assert(std::size(rows) == SobolSequence::dimensionCount);
+    for (const Row& row : rows) {
+        for (std::size_t i = 0; i < std::size(indices); ++i) {
+            SobolSequence sobol;
+            sobol.setDimension(row.dimension);
+            sobol.setIndex(indices[i]);
+            EXPECT_EQ(indices[i], sobol.getIndex());
+            EXPECT_EQ(row.bits[i], bitsOf(sobol))
+                << "dimension " << row.dimension << " index " << indices[i];
+        }
     }
+    // The second element of dimension 1 (the first that differs from dimension 0).
+    SobolSequence sobol;
+    sobol.setDimension(1);
+    sobol.setIndex(1);
+    EXPECT_EQ(0x3E800000u, bitsOf(sobol));
 }
 
 TEST(SobolSequence, SetIndexEqualsSteppingInEveryDimension) {
