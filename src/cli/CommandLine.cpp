@@ -73,6 +73,8 @@ struct Settings {
     bool isQuiet = false;
     std::string summary;
     double noise = 0.0;
+    std::string model;
+    std::string scene;
     bool isExrFloat = false;
     bool isExrXyz = false;
 };
@@ -259,6 +261,16 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
             ""))
         ->type_name("NAME");
 
+    CLI::App* import = app.add_subcommand(
+        "import",
+        "make a render from a model file (OBJ, PLY, glTF and others): writes the scene file "
+        "NAME.scene.lx.xml with the model's closed meshes and materials, and the options file "
+        "NAME.options.lx.xml with the model's camera or one that frames the model");
+    import->add_option("MODEL", settings.model, "the model file")->required();
+    import->add_option("--scene", settings.scene, "the new render's path stem NAME")
+        ->required()
+        ->type_name("NAME");
+
     Parsed parsed;
     try {
         // CLI11 takes the arguments last first.
@@ -269,6 +281,10 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
             request.command = CommandRequest::Command::render;
         } else if (write->parsed()) {
             request.command = CommandRequest::Command::write;
+        } else if (import->parsed()) {
+            request.command = CommandRequest::Command::import;
+            request.modelFile = settings.model;
+            settings.file = settings.scene;
         } else {
             request.command = CommandRequest::Command::info;
         }
@@ -344,6 +360,8 @@ int CommandLine::run(const std::vector<std::string>& arguments, std::ostream& ou
         return Commands::write(parsed.request, out, err);
     case CommandRequest::Command::info:
         return Commands::info(parsed.request, out, err);
+    case CommandRequest::Command::import:
+        return Commands::importModel(parsed.request, out, err);
     case CommandRequest::Command::none:
         break;
     }

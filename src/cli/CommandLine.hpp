@@ -18,6 +18,7 @@ namespace lumicorder2::cli {
 ///                                [--exr-xyz]
 ///     lumicorder2-cli info FILE [--summary NAME]
 ///     lumicorder2-cli info PICTURE
+///     lumicorder2-cli import MODEL --scene NAME
 ///     lumicorder2-cli --help | --version
 ///
 /// FILE is a scene or options file or a bare path stem; a picture's format comes from its

@@ -16,7 +16,7 @@ struct PictureRequest {
 /// What one run of the command line asks for, as parsed and checked by `CommandLine`: the
 /// command, the render's path stem and the command's settings. A plain value.
 struct CommandRequest {
-    enum class Command { none, render, write, info };
+    enum class Command { none, render, write, info, import };
 
     Command command = Command::none;
     /// The file as given and the path stem found from it.
@@ -43,6 +43,8 @@ struct CommandRequest {
     /// info: FILE is a picture (its extension names a picture format), whose texts are printed
     /// instead of the render's summaries.
     bool isPicture = false;
+    /// import: the model file; the stem is the --scene name's.
+    std::string modelFile;
     /// render and write: the whole command line, shell-quoted, that the pictures record.
     std::string commandLine;
 };

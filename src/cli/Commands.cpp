@@ -7,6 +7,7 @@
 #include "control/RenderDesktop.hpp"
 #include "imaging/ImageReader.hpp"
 #include "imaging/PictureProvenance.hpp"
+#include "importing/ModelImporter.hpp"
 #include "system/SystemThreadFactory.hpp"
 #include "utility/Exception.hpp"
 #include "utility/LogThreadSafe.hpp"
@@ -198,6 +199,23 @@ int Commands::info(const CommandRequest& request, std::ostream& out, std::ostrea
             }
         }
         out << std::flush;
+        return exitDone;
+    });
+}
+
+int Commands::importModel(const CommandRequest& request, std::ostream& out, std::ostream& err) {
+    return runReporting(request, err, [&] {
+        const importing::ModelImporter::Report report =
+            importing::ModelImporter::import(request.modelFile, request.stem);
+        for (const std::string& note : report.notes) {
+            out << "note: " << note << '\n';
+        }
+        out << "wrote " << report.sceneFile << " (" << report.meshCount << " meshes, "
+            << report.triangleCount << " triangles, " << report.materialCount << " materials)\n"
+            << "wrote " << report.optionsFile << " ("
+            << (report.hasModelCamera ? "the model's camera" : "a camera framing the model")
+            << ")\n"
+            << std::flush;
         return exitDone;
     });
 }

@@ -36,6 +36,10 @@ public:
     /// changing any file of the render; for a picture, its texts (`printPictureTexts`).
     static int info(const CommandRequest& request, std::ostream& out, std::ostream& err);
 
+    /// Makes the render of the stem from the model file (`importing::ModelImporter`) and
+    /// prints what it made and every repair or omission; no file is written on failure.
+    static int importModel(const CommandRequest& request, std::ostream& out, std::ostream& err);
+
     /// Prints the texts a picture carries (a PNG's text chunks, an OpenEXR file's string
     /// attributes: how it was made), one "key: text" line each after a line naming the file and
     /// its format. Throws `Exception` "couldnt read picture file <path>" or "<path> is neither

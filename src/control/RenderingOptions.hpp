@@ -47,6 +47,11 @@ public:
         return lightsourceEmittanceThreshold_;
     }
 
+    /// Watts; below 0 becomes 0, as after reading.
+    void setLightsourceEmittanceThreshold(float watts) noexcept {
+        lightsourceEmittanceThreshold_ = watts > 0.0f ? watts : 0.0f;
+    }
+
     int getEmitterPathLengthLimit() const noexcept { return emitterPathLengthLimit_; }
 
     float getEmitterPathEndThreshold() const noexcept { return emitterPathEndThreshold_; }

@@ -46,6 +46,11 @@ public:
     /// Both sides at once; a side of 0 or less becomes 1.
     void setImageSize(int width, int height) noexcept;
 
+    /// The camera of a new render (the projection validates itself).
+    void setProjection(const transport::Projection& projection) noexcept {
+        projection_ = projection;
+    }
+
     const char* getClassName() const noexcept { return className; }
 
     const char* getClassDescription() const noexcept { return classDescription; }

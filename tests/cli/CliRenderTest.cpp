@@ -392,6 +392,36 @@ TEST(CliInfo, PicturesTellTheirScenesFramesAndCommandLine) {
     EXPECT_NE(err.find("couldnt read picture file"), std::string::npos) << err;
 }
 
+TEST(CliImport, AModelBecomesAPictureInThreeCommands) {
+    TestFolder folder;
+    const std::string model = (folder.path() / "tetra.ply").string();
+    writeFile(model,
+              "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\n"
+              "property float y\nproperty float z\nelement face 4\n"
+              "property list uchar int vertex_indices\nend_header\n"
+              "0 0 0\n1 0 0\n0 1 0\n0 0 1\n3 0 2 1\n3 0 1 3\n3 0 3 2\n3 1 2 3\n");
+    const std::string stem = (folder.path() / "tetra").string();
+    std::string out;
+    std::string err;
+    ASSERT_EQ(runCli(folder, {"import", model, "--scene", stem}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("(1 meshes, 4 triangles, 2 materials)"), std::string::npos) << out;
+    EXPECT_NE(out.find("note: the model has no light"), std::string::npos) << out;
+    ASSERT_EQ(runCli(folder, {"render", stem, "--frames", "1", "--quiet"}), 0);
+    ASSERT_EQ(runCli(folder, {"write", stem, "--output", stem + ".png"}), 0);
+    EXPECT_EQ(readFile(stem + ".png").substr(0, 8), "\x89PNG\r\n\x1A\n");
+
+    // A second import onto the same render, and a model that is not there, change nothing.
+    const std::string scene = readFile(stem + ".scene.lx.xml");
+    EXPECT_EQ(runCli(folder, {"import", model, "--scene", stem}, nullptr, &err), 1);
+    EXPECT_NE(err.find("there is a render at"), std::string::npos) << err;
+    EXPECT_EQ(runCli(folder, {"import", stem + "none.obj", "--scene", stem + "2"}, nullptr, &err),
+              1);
+    EXPECT_NE(err.find("couldnt read model file"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(stem + "2.scene.lx.xml"));
+    EXPECT_EQ(readFile(stem + ".scene.lx.xml"), scene);
+    EXPECT_EQ(runCli(folder, {"import", model}, nullptr, &err), 2);
+}
+
 TEST(CliProgram, UsageErrorsExitTwoBeforeAnyRender) {
     TestFolder folder;
     const std::string stem = folder.addTinyRender("render");
