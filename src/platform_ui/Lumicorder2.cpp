@@ -618,6 +618,29 @@ void Lumicorder2::openFile(const std::string& path) {
     }
 }
 
+std::string Lumicorder2::takeHandOver(const std::optional<std::string>& path) {
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    if (!path) {
+        return std::string();
+    }
+    const FileKind kind = getFileKind(*path);
+    if ((kind == FileKind::render || kind == FileKind::picture) &&
+        !buttonBar_->isButtonEnabled(Commands::start)) {
+        const QString title = windowTitle();
+        const QString rendering = title.section(QStringLiteral("  |  "), 1);
+        return "Lumicorder2 is busy rendering " + rendering.toStdString() +
+               ". Stop that render before opening " + *path + ".";
+    }
+    // From the event loop, so that the second copy has its answer before any box opens here.
+    const std::string file = *path;
+    QTimer::singleShot(0, this, [this, file] { runHandler([&] { openFile(file); }); });
+    return std::string();
+}
+
 void Lumicorder2::showPicture(const std::string& path) {
     const QString fileName = QString::fromStdString(path);
     QImage picture(fileName);

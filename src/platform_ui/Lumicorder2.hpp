@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,12 @@ public:
     /// says so and nothing changes), a PNG picture is shown in the pane without a session;
     /// any other file gets a box that names it and says why it cannot be opened.
     void openFile(const std::string& path);
+
+    /// A second copy of the program has handed over its file (or none): the window comes to
+    /// the front and opens the file from the event loop. While a render runs, a render or
+    /// picture file is not opened; the returned text, for the second copy to show, says why.
+    /// The empty text when the window took the request.
+    std::string takeHandOver(const std::optional<std::string>& path);
 
     /// Shows a PNG picture in the pane for inspection; the session, if any, is closed first.
     /// A picture that cannot be read: `Exception` naming the file (method "showPicture").

@@ -1,6 +1,7 @@
 #include "platform_ui/ProgramEntry.hpp"
 
 #include "platform_ui/GuardedCall.hpp"
+#include "platform_ui/InstanceChannel.hpp"
 #include "platform_ui/Lumicorder2.hpp"
 #include "platform_ui/StringTable.hpp"
 #include "system/SystemException.hpp"
@@ -26,7 +27,7 @@ int ProgramEntry::run(int& argc, char** argv) {
     // that has died is recognised by its process and taken over.
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0)) {
-        return 0;
+        return handOver(getFileArgument(application.arguments()));
     }
     korvane::system::SystemException::setResourceTextLookup(&StringTable::lookup);
     korvane::utility::LogThreadSafe::setLog(logFileName, true);
@@ -48,6 +49,16 @@ int ProgramEntry::run(int& argc, char** argv) {
         return 0;
     }
     window->show();
+    Lumicorder2* running = window.get();
+    InstanceServer server(
+        InstanceServer::getDefaultName(),
+        [running](const std::optional<std::string>& path) { return running->takeHandOver(path); });
+    if (!server.listen()) {
+        korvane::utility::Logger log;
+        log << "---  "
+            << "a second copy cannot hand its file over: no socket " +
+                   server.getName().toStdString();
+    }
     const std::optional<std::string> fileName = getFileArgument(application.arguments());
     if (fileName) {
         // Started from the event loop, so that the window is on the screen and errors are
@@ -63,6 +74,22 @@ int ProgramEntry::run(int& argc, char** argv) {
     log << "main"
         << " end  [" << Lumicorder2::className << "]";
     return code;
+}
+
+int ProgramEntry::handOver(const std::optional<std::string>& fileName) {
+    const InstanceServer::Answer answer =
+        InstanceServer::handOver(InstanceServer::getDefaultName(), fileName);
+    if (answer.isTaken) {
+        return 0;
+    }
+    const QString text =
+        answer.isAnswered
+            ? QString::fromStdString(answer.message)
+            : QStringLiteral("Lumicorder2 is already running, but %1, so %2 was not opened.")
+                  .arg(QString::fromStdString(answer.message),
+                       fileName ? QString::fromStdString(*fileName) : QStringLiteral("nothing"));
+    QMessageBox::information(nullptr, QString::fromUtf8(Lumicorder2::programTitle), text);
+    return 1;
 }
 
 std::optional<std::string> ProgramEntry::getFileArgument(const QStringList& arguments) {

@@ -7,7 +7,11 @@
 namespace lumicorder2::platform_ui {
 
 /// The desktop program's entry: makes sure only one copy runs (a lock file named lumicorder2
-/// in the user's runtime folder; a second copy ends at once without logging), sets up the log
+/// in the user's runtime folder, `XDG_RUNTIME_DIR` on Linux). A second copy hands the file it
+/// was given to the running one (`InstanceServer`, a socket in the same folder) and ends
+/// without logging: the running copy opens the file and comes to the front, or, busy
+/// rendering, answers why not, which the second copy shows in a message box. The first copy
+/// sets up the log
 /// "lumicorder2.log", logs the banner, shows the main window and runs the event loop until the
 /// window closes. The program's `main` calls `run` and returns its result. The main thread.
 ///
@@ -21,9 +25,13 @@ public:
     static constexpr const char* version = "Lumicorder 2.1";
     static constexpr const char* logFileName = "lumicorder2.log";
 
-    /// Returns the event loop's exit code, or 0 when another copy runs or the window could
-    /// not be made (then its exception has been logged and shown).
+    /// Returns the event loop's exit code, 0 when the window could not be made (then its
+    /// exception has been logged and shown), or in a second copy the result of `handOver`.
     static int run(int& argc, char** argv);
+
+    /// A second copy's part: hands the file (or none) to the running copy. Returns 0 when it
+    /// took it; otherwise shows why in a message box and returns 1.
+    static int handOver(const std::optional<std::string>& fileName);
 
     /// The absolute path of the file named on the command line (the first argument after the
     /// program's name), with "/" separating folders; none without one.
