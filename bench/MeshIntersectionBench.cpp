@@ -346,9 +346,12 @@ void printComparison() {
                     embree->second * 1e-6, ours->second / embree->second, targets[kind]);
     }
     const Mesh& mesh = benchMesh();
-    std::printf("hierarchy: %.1f bytes per triangle (%d triangles)\n",
-                static_cast<double>(mesh.getBvh().getByteSize()) / mesh.getTriangleCount(),
-                mesh.getTriangleCount());
+    std::printf(
+        "hierarchy: %.1f bytes per triangle (%d triangles); boxes grown by %.3g per unit "
+        "distance + %.3g\n",
+        static_cast<double>(mesh.getBvh().getByteSize()) / mesh.getTriangleCount(),
+        mesh.getTriangleCount(), static_cast<double>(mesh.getBvh().getSpread()),
+        static_cast<double>(mesh.getBvh().getWidening()));
 }
 
 }  // namespace

@@ -208,4 +208,78 @@ int BvhBuilder::build(const std::vector<BvhItemBox>& boxes, std::vector<BvhNode>
     return recursion.depth();
 }
 
+namespace {
+
+float area(const BvhNode& node) noexcept {
+    const float x = node.bounds[3] - node.bounds[0];
+    const float y = node.bounds[4] - node.bounds[1];
+    const float z = node.bounds[5] - node.bounds[2];
+    return 2.0f * (x * y + y * z + z * x);
+}
+
+std::uint32_t collapseNode(const std::vector<BvhNode>& binary, std::uint32_t root,
+                           std::vector<BvhNode4>& wide) {
+    std::uint32_t members[4] = {root, 0, 0, 0};
+    int memberCount = 1;
+    // Open the inner member of largest area until there are four (or only leaves).
+    while (memberCount < 4) {
+        int widest = -1;
+        float widestArea = -1.0f;
+        for (int i = 0; i < memberCount; ++i) {
+            const BvhNode& node = binary[members[i]];
+            if (!node.isLeaf() && !(area(node) <= widestArea)) {
+                widest = i;
+                widestArea = area(node);
+            }
+        }
+        if (widest < 0) {
+            break;
+        }
+        const std::uint32_t opened = members[widest];
+        members[widest] = opened + 1;
+        members[memberCount++] = binary[opened].index;
+    }
+    const auto index = static_cast<std::uint32_t>(wide.size());
+    wide.emplace_back();
+    for (int i = 0; i < 4; ++i) {
+        for (int axis = 0; axis < 3; ++axis) {
+            wide[index].bounds[axis][i] = infinity;
+            wide[index].bounds[3 + axis][i] = -infinity;
+        }
+        wide[index].children[i] = 0;
+        wide[index].counts[i] = 0;
+    }
+    for (int i = 0; i < memberCount; ++i) {
+        const BvhNode& node = binary[members[i]];
+        std::uint32_t child = 0;
+        std::uint8_t count = 0;
+        if (node.isLeaf()) {
+            child = BvhNode4::leafBit | node.index;
+            count = static_cast<std::uint8_t>(node.count);
+        } else {
+            child = collapseNode(binary, members[i], wide);
+        }
+        BvhNode4& target = wide[index];
+        for (int row = 0; row < 6; ++row) {
+            target.bounds[row][i] = node.bounds[row];
+        }
+        target.children[i] = child;
+        target.counts[i] = count;
+    }
+    return index;
+}
+
+}  // namespace
+
+void BvhBuilder::collapse(const std::vector<BvhNode>& binary, std::vector<BvhNode4>& wide) {
+    wide.clear();
+    if (binary.empty()) {
+        return;
+    }
+    wide.reserve(binary.size() / 2 + 1);
+    // A binary root that is a leaf becomes the one child of the wide root.
+    collapseNode(binary, 0, wide);
+    wide.shrink_to_fit();
+}
+
 }  // namespace lumicorder2::acceleration

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acceleration/BvhNode.hpp"
+#include "acceleration/BvhNode4.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,12 @@ public:
     /// An empty input gives no nodes.
     int build(const std::vector<BvhItemBox>& boxes, std::vector<BvhNode>& nodes,
               std::vector<std::uint32_t>& order) const;
+
+    /// Turns a binary hierarchy into a four-wide one of the same leaves: each wide node takes
+    /// the children of a binary node and keeps opening its inner child of largest area until
+    /// it has four (Wald et al. 2008, "Getting rid of packets"). The root is node 0; a binary
+    /// root that is a leaf becomes a wide root with one child.
+    static void collapse(const std::vector<BvhNode>& binary, std::vector<BvhNode4>& wide);
 };
 
 }  // namespace lumicorder2::acceleration

@@ -61,6 +61,14 @@ BvhRay::BvhRay(const float origin[3], const float direction[3], float spread, fl
             }
         }
     }
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int i = 0; i < 4; ++i) {
+            wideNearScale_[axis][i] = nearScale_[axis];
+            wideNearOffset_[axis][i] = nearOffset_[axis];
+            wideFarScale_[axis][i] = farScale_[axis];
+            wideFarOffset_[axis][i] = farOffset_[axis];
+        }
+    }
 }
 
 }  // namespace lumicorder2::acceleration

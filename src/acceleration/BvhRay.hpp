@@ -1,6 +1,10 @@
 #pragma once
 
-#include "acceleration/BvhNode.hpp"
+#include "acceleration/BvhNode4.hpp"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace lumicorder2::acceleration {
 
@@ -19,26 +23,64 @@ public:
     BvhRay(const float origin[3], const float direction[3], float spread, float widening,
            float extent) noexcept;
 
-    /// Whether the ray meets the grown box of `node` within [0, limit]; if so `entry` is the
+    /// Whether the ray meets the grown boxes of the four children of `node` within [0, limit]:
+    /// bit i of the answer is set when it meets child i's, and `entries[i]` is then the
     /// distance (at least 0) at which it enters it.
-    bool meets(const BvhNode& node, float limit, float& entry) const noexcept {
-        const float* b = node.bounds;
-        const float near0 = b[near_[0]] * nearScale_[0] + nearOffset_[0];
-        const float near1 = b[near_[1]] * nearScale_[1] + nearOffset_[1];
-        const float near2 = b[near_[2]] * nearScale_[2] + nearOffset_[2];
-        const float far0 = b[far_[0]] * farScale_[0] + farOffset_[0];
-        const float far1 = b[far_[1]] * farScale_[1] + farOffset_[1];
-        const float far2 = b[far_[2]] * farScale_[2] + farOffset_[2];
-        const float tNear = max(max(near0, near1), max(near2, 0.0f));
-        const float tFar = min(min(far0, far1), min(far2, limit));
-        entry = tNear;
-        return tNear <= tFar;
+    int meets(const BvhNode4& node, float limit, float entries[4]) const noexcept {
+#if defined(__SSE2__)
+        const __m128 near0 = _mm_add_ps(
+            _mm_mul_ps(_mm_load_ps(node.bounds[near_[0]]), _mm_load_ps(wideNearScale_[0])),
+            _mm_load_ps(wideNearOffset_[0]));
+        const __m128 near1 = _mm_add_ps(
+            _mm_mul_ps(_mm_load_ps(node.bounds[near_[1]]), _mm_load_ps(wideNearScale_[1])),
+            _mm_load_ps(wideNearOffset_[1]));
+        const __m128 near2 = _mm_add_ps(
+            _mm_mul_ps(_mm_load_ps(node.bounds[near_[2]]), _mm_load_ps(wideNearScale_[2])),
+            _mm_load_ps(wideNearOffset_[2]));
+        const __m128 far0 =
+            _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[far_[0]]), _mm_load_ps(wideFarScale_[0])),
+                       _mm_load_ps(wideFarOffset_[0]));
+        const __m128 far1 =
+            _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[far_[1]]), _mm_load_ps(wideFarScale_[1])),
+                       _mm_load_ps(wideFarOffset_[1]));
+        const __m128 far2 =
+            _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[far_[2]]), _mm_load_ps(wideFarScale_[2])),
+                       _mm_load_ps(wideFarOffset_[2]));
+        // Empty slots enter at +∞; a not-a-number far distance (∞ × 0) loses to the limit.
+        const __m128 tNear =
+            _mm_max_ps(_mm_max_ps(near0, near1), _mm_max_ps(near2, _mm_setzero_ps()));
+        const __m128 tFar =
+            _mm_min_ps(_mm_min_ps(far0, far1), _mm_min_ps(far2, _mm_set1_ps(limit)));
+        _mm_storeu_ps(entries, tNear);
+        return _mm_movemask_ps(_mm_cmple_ps(tNear, tFar));
+#else
+        int mask = 0;
+        for (int i = 0; i < 4; ++i) {
+            float tNear = 0.0f;
+            float tFar = limit;
+            for (int axis = 0; axis < 3; ++axis) {
+                const float nearDistance =
+                    node.bounds[near_[axis]][i] * nearScale_[axis] + nearOffset_[axis];
+                const float farDistance =
+                    node.bounds[far_[axis]][i] * farScale_[axis] + farOffset_[axis];
+                tNear = max(tNear, nearDistance);
+                tFar = farDistance < tFar ? farDistance : tFar;
+            }
+            entries[i] = tNear;
+            mask |= tNear <= tFar ? 1 << i : 0;
+        }
+        return mask;
+#endif
     }
 
 private:
-    static float max(float a, float b) noexcept { return a > b ? a : b; }
+    static float max(float a, float b) noexcept {
+        return a > b ? a : b;
+    }
 
-    static float min(float a, float b) noexcept { return a < b ? a : b; }
+    static float min(float a, float b) noexcept {
+        return a < b ? a : b;
+    }
 
     int near_[3];
     int far_[3];
@@ -46,6 +88,11 @@ private:
     float nearOffset_[3];
     float farScale_[3];
     float farOffset_[3];
+    /// The same, four times over, for the four-wide test.
+    alignas(16) float wideNearScale_[3][4];
+    alignas(16) float wideNearOffset_[3][4];
+    alignas(16) float wideFarScale_[3][4];
+    alignas(16) float wideFarOffset_[3][4];
 };
 
 }  // namespace lumicorder2::acceleration
