@@ -29,10 +29,13 @@ class Bvh {
 public:
     Bvh() = default;
 
-    /// Builds over `items`, whose boxes `boxOf(item)` gives as a `BvhItemBox`.
+    /// Builds over `items` (at most `BvhBuilder::itemLimit`), whose boxes and normal lines
+    /// `boxOf(item)` gives as a `BvhItemBox`; leaves whose items all meet a direction at an
+    /// incidence of at least `fineIncidence` are marked for that direction (see `BvhNode4`).
     template <typename BoxOf>
-    void build(std::vector<Item> items, BoxOf&& boxOf) {
+    void build(std::vector<Item> items, BoxOf&& boxOf, double fineIncidence) {
         clear();
+        assert(items.size() <= BvhBuilder::itemLimit);
         std::vector<BvhItemBox> boxes;
         boxes.reserve(items.size());
         for (const Item& item : items) {
@@ -41,7 +44,7 @@ public:
         std::vector<std::uint32_t> order;
         std::vector<BvhNode> binary;
         depth_ = BvhBuilder().build(boxes, binary, order);
-        BvhBuilder::collapse(binary, nodes_);
+        BvhBuilder::collapse(binary, boxes, order, fineIncidence, nodes_);
         items_.reserve(items.size());
         for (const std::uint32_t index : order) {
             items_.push_back(std::move(items[index]));
@@ -90,7 +93,6 @@ public:
 
         struct Kept {
             std::uint32_t child;
-            std::uint32_t count;
             float entry;
         };
 
@@ -107,7 +109,7 @@ public:
             while (mask != 0) {
                 const int i = __builtin_ctz(static_cast<unsigned>(mask));
                 mask &= mask - 1;
-                const Kept kept{node.children[i], node.counts[i], entries[i]};
+                const Kept kept{node.children[i], entries[i]};
                 std::size_t slot = stackSize++;
                 while (slot > first && stack[slot - 1].entry < kept.entry) {
                     stack[slot] = stack[slot - 1];
@@ -124,8 +126,8 @@ public:
                     continue;
                 }
                 if (BvhNode4::isLeaf(kept.child)) {
-                    const std::uint32_t begin = kept.child & ~BvhNode4::leafBit;
-                    if (visitLeaf(begin, begin + kept.count, nearest)) {
+                    const std::uint32_t begin = BvhNode4::firstOf(kept.child);
+                    if (visitLeaf(begin, begin + BvhNode4::countOf(kept.child), nearest)) {
                         return;
                     }
                 } else {
