@@ -346,9 +346,13 @@ void printComparison() {
                     embree->second * 1e-6, ours->second / embree->second, targets[kind]);
     }
     const Mesh& mesh = benchMesh();
-    std::printf("hierarchy: %.1f bytes per triangle (%d triangles)\n",
-                static_cast<double>(mesh.getBvh().getByteSize()) / mesh.getTriangleCount(),
-                mesh.getTriangleCount());
+    const auto& bvh = mesh.getBvh();
+    std::printf(
+        "hierarchy: %.1f bytes per triangle (%d triangles); boxes grown by %.3g per unit "
+        "distance + %.3g, leaves met steeply by %.3g + %.3g\n",
+        static_cast<double>(bvh.getByteSize()) / mesh.getTriangleCount(), mesh.getTriangleCount(),
+        static_cast<double>(bvh.getSpread()), static_cast<double>(bvh.getWidening()),
+        static_cast<double>(bvh.getFineSpread()), static_cast<double>(bvh.getFineWidening()));
 }
 
 }  // namespace

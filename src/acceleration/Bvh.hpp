@@ -2,6 +2,7 @@
 
 #include "acceleration/BvhBuilder.hpp"
 #include "acceleration/BvhNode.hpp"
+#include "acceleration/BvhNode4.hpp"
 #include "acceleration/BvhRay.hpp"
 
 #include <algorithm>
@@ -28,24 +29,31 @@ class Bvh {
 public:
     Bvh() = default;
 
-    /// Builds over `items`, whose boxes `boxOf(item)` gives as a `BvhItemBox`.
+    /// Builds over `items` (at most `BvhBuilder::itemLimit`), whose boxes and normal lines
+    /// `boxOf(item)` gives as a `BvhItemBox`; leaves whose items all meet a direction at an
+    /// incidence of at least `fineIncidence` are marked for that direction (see `BvhNode4`).
     template <typename BoxOf>
-    void build(std::vector<Item> items, BoxOf&& boxOf) {
+    void build(std::vector<Item> items, BoxOf&& boxOf, double fineIncidence) {
         clear();
+        assert(items.size() <= BvhBuilder::itemLimit);
         std::vector<BvhItemBox> boxes;
         boxes.reserve(items.size());
         for (const Item& item : items) {
             boxes.push_back(boxOf(item));
         }
         std::vector<std::uint32_t> order;
-        depth_ = BvhBuilder().build(boxes, nodes_, order);
+        std::vector<BvhNode> binary;
+        depth_ = BvhBuilder().build(boxes, binary, order);
+        BvhBuilder::collapse(binary, boxes, order, fineIncidence, nodes_);
         items_.reserve(items.size());
         for (const std::uint32_t index : order) {
             items_.push_back(std::move(items[index]));
         }
-        for (int axis = 0; axis < 3 && !nodes_.empty(); ++axis) {
-            extent_ = std::max(extent_, std::max(std::abs(nodes_[0].bounds[axis]),
-                                                 std::abs(nodes_[0].bounds[3 + axis])));
+        if (!binary.empty()) {
+            for (int axis = 0; axis < 3; ++axis) {
+                extent_ = std::max(extent_, std::max(std::abs(binary[0].bounds[axis]),
+                                                     std::abs(binary[0].bounds[3 + axis])));
+            }
         }
     }
 
@@ -63,7 +71,7 @@ public:
     /// Items in hierarchy order.
     const std::vector<Item>& getItems() const noexcept { return items_; }
 
-    const std::vector<BvhNode>& getNodes() const noexcept { return nodes_; }
+    const std::vector<BvhNode4>& getNodes() const noexcept { return nodes_; }
 
     int getDepth() const noexcept { return depth_; }
 
@@ -71,7 +79,7 @@ public:
     float getExtent() const noexcept { return extent_; }
 
     std::size_t getByteSize() const noexcept {
-        return nodes_.size() * sizeof(BvhNode) + items_.size() * sizeof(Item);
+        return nodes_.size() * sizeof(BvhNode4) + items_.size() * sizeof(Item);
     }
 
     /// Visits, nearest entry first, every leaf whose box the ray meets within [0, nearest]:
@@ -82,58 +90,59 @@ public:
         if (nodes_.empty()) {
             return;
         }
-        float entry = 0.0f;
-        if (!ray.meets(nodes_[0], nearest, entry)) {
-            return;
-        }
-        std::array<std::pair<std::uint32_t, float>, BvhBuilder::depthLimit> stack;
+
+        struct Kept {
+            std::uint32_t child;
+            float entry;
+        };
+
+        // Each node keeps at most four children, and all but one of them for later.
+        std::array<Kept, 3 * BvhBuilder::depthLimit + 4> stack;
         std::size_t stackSize = 0;
         std::uint32_t current = 0;
         while (true) {
-            const BvhNode& node = nodes_[current];
-            if (!node.isLeaf()) {
-                const std::uint32_t first = current + 1;
-                const std::uint32_t second = node.index;
-                float firstEntry = 0.0f;
-                float secondEntry = 0.0f;
-                const bool isFirstMet = ray.meets(nodes_[first], nearest, firstEntry);
-                const bool isSecondMet = ray.meets(nodes_[second], nearest, secondEntry);
-                if (isFirstMet && isSecondMet) {
-                    assert(stackSize < stack.size());
-                    if (secondEntry < firstEntry) {
-                        stack[stackSize++] = {first, firstEntry};
-                        current = second;
-                    } else {
-                        stack[stackSize++] = {second, secondEntry};
-                        current = first;
+            const BvhNode4& node = nodes_[current];
+            float entries[4];
+            int mask = ray.meets(node, nearest, entries);
+            // The children met go on the stack nearest entry last, so that it is taken first.
+            const std::size_t first = stackSize;
+            while (mask != 0) {
+                const int i = __builtin_ctz(static_cast<unsigned>(mask));
+                mask &= mask - 1;
+                const Kept kept{node.children[i], entries[i]};
+                std::size_t slot = stackSize++;
+                while (slot > first && stack[slot - 1].entry < kept.entry) {
+                    stack[slot] = stack[slot - 1];
+                    --slot;
+                }
+                stack[slot] = kept;
+            }
+            // The next kept child that may still hold something within the nearest distance:
+            // leaves are visited on the way, an inner node is entered.
+            bool isEntered = false;
+            while (stackSize > 0 && !isEntered) {
+                const Kept& kept = stack[--stackSize];
+                if (kept.entry > nearest) {
+                    continue;
+                }
+                if (BvhNode4::isLeaf(kept.child)) {
+                    const std::uint32_t begin = BvhNode4::firstOf(kept.child);
+                    if (visitLeaf(begin, begin + BvhNode4::countOf(kept.child), nearest)) {
+                        return;
                     }
-                    continue;
-                }
-                if (isFirstMet || isSecondMet) {
-                    current = isFirstMet ? first : second;
-                    continue;
-                }
-            } else if (visitLeaf(node.index, node.index + node.count, nearest)) {
-                return;
-            }
-            // The next kept node that may still hold something within the nearest distance.
-            bool isFound = false;
-            while (stackSize > 0) {
-                const auto& [index, kept] = stack[--stackSize];
-                if (kept <= nearest) {
-                    current = index;
-                    isFound = true;
-                    break;
+                } else {
+                    current = kept.child;
+                    isEntered = true;
                 }
             }
-            if (!isFound) {
+            if (!isEntered) {
                 return;
             }
         }
     }
 
 private:
-    std::vector<BvhNode> nodes_;
+    std::vector<BvhNode4> nodes_;
     std::vector<Item> items_;
     int depth_ = 0;
     float extent_ = 0.0f;

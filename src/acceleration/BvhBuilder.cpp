@@ -208,4 +208,172 @@ int BvhBuilder::build(const std::vector<BvhItemBox>& boxes, std::vector<BvhNode>
     return recursion.depth();
 }
 
+namespace {
+
+float area(const BvhNode& node) noexcept {
+    const float x = node.bounds[3] - node.bounds[0];
+    const float y = node.bounds[4] - node.bounds[1];
+    const float z = node.bounds[5] - node.bounds[2];
+    return 2.0f * (x * y + y * z + z * x);
+}
+
+struct CollapseInput {
+    const std::vector<BvhNode>& binary;
+    const std::vector<BvhItemBox>& boxes;
+    const std::vector<std::uint32_t>& order;
+    double fineIncidence;
+    /// Per binary node, the range of its items in hierarchy order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+};
+
+/// The quantised cone of the normal lines of the items below binary node `member` (see
+/// `BvhNode4`), into slot i of `node`.
+void setCone(const CollapseInput& input, std::uint32_t member, BvhNode4& node, int i) {
+    const auto [begin, end] = input.ranges[member];
+    node.coneThreshold[i] = BvhNode4::neverFine;
+    for (int axis = 0; axis < 3; ++axis) {
+        node.coneAxis[axis][i] = 0;
+    }
+    double sum[3] = {0.0, 0.0, 0.0};
+    double reference[3] = {0.0, 0.0, 0.0};
+    for (std::uint32_t k = begin; k < end; ++k) {
+        const float* line = input.boxes[input.order[k]].line;
+        const double length = std::sqrt(double(line[0]) * line[0] + double(line[1]) * line[1] +
+                                        double(line[2]) * line[2]);
+        if (!(std::fabs(length - 1.0) < 1e-3)) {
+            return;
+        }
+        if (k == begin) {
+            for (int axis = 0; axis < 3; ++axis) {
+                reference[axis] = line[axis] / length;
+            }
+        }
+        // Lines, not directions: each is turned to the side of the first.
+        const double side =
+            line[0] * reference[0] + line[1] * reference[1] + line[2] * reference[2] < 0.0 ? -1.0
+                                                                                           : 1.0;
+        for (int axis = 0; axis < 3; ++axis) {
+            sum[axis] += side * line[axis] / length;
+        }
+    }
+    const double sumLength = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+    if (!(sumLength > 0.0)) {
+        return;
+    }
+    // The axis as it will be stored, and the widest angle from its line to a normal line.
+    double stored[3];
+    std::int8_t quantised[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        quantised[axis] = static_cast<std::int8_t>(
+            std::lround(sum[axis] / sumLength * double(BvhNode4::axisScale)));
+        stored[axis] = quantised[axis] / double(BvhNode4::axisScale);
+    }
+    const double storedLength =
+        std::sqrt(stored[0] * stored[0] + stored[1] * stored[1] + stored[2] * stored[2]);
+    double widest = 0.0;
+    for (std::uint32_t k = begin; k < end; ++k) {
+        const float* line = input.boxes[input.order[k]].line;
+        const double length = std::sqrt(double(line[0]) * line[0] + double(line[1]) * line[1] +
+                                        double(line[2]) * line[2]);
+        const double cosine =
+            std::fabs(stored[0] * line[0] + stored[1] * line[1] + stored[2] * line[2]) /
+            (storedLength * length);
+        widest = std::max(widest, std::acos(std::min(1.0, cosine)));
+    }
+    // A direction within angle β of the axis line meets every normal line within β + widest
+    // of perpendicular-free, so |n·d| ≥ cos(β + widest) ≥ fineIncidence when
+    // β ≤ acos(fineIncidence) − widest, i.e. |stored · d| ≥ |stored| cos(that). The margin
+    // covers the float dot product the ray takes with the stored axis.
+    const double room = std::acos(input.fineIncidence) - widest;
+    if (!(room > 0.0)) {
+        return;
+    }
+    const double threshold = storedLength * std::cos(room) + 1e-4;
+    const double scaled = std::ceil(threshold * double(BvhNode4::thresholdScale));
+    if (!(scaled < double(BvhNode4::neverFine))) {
+        return;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        node.coneAxis[axis][i] = quantised[axis];
+    }
+    node.coneThreshold[i] = static_cast<std::uint8_t>(scaled);
+}
+
+std::uint32_t collapseNode(const CollapseInput& input, std::uint32_t root,
+                           std::vector<BvhNode4>& wide) {
+    const std::vector<BvhNode>& binary = input.binary;
+    std::uint32_t members[4] = {root, 0, 0, 0};
+    int memberCount = 1;
+    // Open the inner member of largest area until there are four (or only leaves).
+    while (memberCount < 4) {
+        int widest = -1;
+        float widestArea = -1.0f;
+        for (int i = 0; i < memberCount; ++i) {
+            const BvhNode& node = binary[members[i]];
+            if (!node.isLeaf() && !(area(node) <= widestArea)) {
+                widest = i;
+                widestArea = area(node);
+            }
+        }
+        if (widest < 0) {
+            break;
+        }
+        const std::uint32_t opened = members[widest];
+        members[widest] = opened + 1;
+        members[memberCount++] = binary[opened].index;
+    }
+    const auto index = static_cast<std::uint32_t>(wide.size());
+    wide.emplace_back();
+    for (int i = 0; i < 4; ++i) {
+        BvhNode4& target = wide[index];
+        for (int axis = 0; axis < 3; ++axis) {
+            target.bounds[axis][i] = infinity;
+            target.bounds[3 + axis][i] = -infinity;
+            target.coneAxis[axis][i] = 0;
+        }
+        target.children[i] = 0;
+        target.coneThreshold[i] = BvhNode4::neverFine;
+    }
+    for (int i = 0; i < memberCount; ++i) {
+        const BvhNode& node = binary[members[i]];
+        std::uint32_t child = 0;
+        if (node.isLeaf()) {
+            child = BvhNode4::leafBit | node.count << BvhNode4::countShift | node.index;
+        } else {
+            child = collapseNode(input, members[i], wide);
+        }
+        BvhNode4& target = wide[index];
+        for (int row = 0; row < 6; ++row) {
+            target.bounds[row][i] = node.bounds[row];
+        }
+        target.children[i] = child;
+        setCone(input, members[i], target, i);
+    }
+    return index;
+}
+
+}  // namespace
+
+void BvhBuilder::collapse(const std::vector<BvhNode>& binary, const std::vector<BvhItemBox>& boxes,
+                          const std::vector<std::uint32_t>& order, double fineIncidence,
+                          std::vector<BvhNode4>& wide) {
+    wide.clear();
+    if (binary.empty()) {
+        return;
+    }
+    wide.reserve(binary.size() / 2 + 1);
+    // A binary root that is a leaf becomes the one child of the wide root.
+    CollapseInput input{binary, boxes, order, fineIncidence, {}};
+    // Children follow their parents, so one backward pass gives every node's item range.
+    input.ranges.resize(binary.size());
+    for (std::size_t k = binary.size(); k-- > 0;) {
+        const BvhNode& node = binary[k];
+        input.ranges[k] =
+            node.isLeaf() ? std::pair{node.index, node.index + node.count}
+                          : std::pair{input.ranges[k + 1].first, input.ranges[node.index].second};
+    }
+    collapseNode(input, 0, wide);
+    wide.shrink_to_fit();
+}
+
 }  // namespace lumicorder2::acceleration

@@ -17,8 +17,20 @@ constexpr float minSpread = 8.0f * roundoff;
 
 }  // namespace
 
-BvhRay::BvhRay(const float origin[3], const float direction[3], float spread, float widening,
-               float extent) noexcept {
+BvhRay::BvhRay(const float origin[3], const float direction[3], float coarseSpread,
+               float coarseWidening, float fineSpread, float fineWidening, float extent) noexcept {
+    for (int axis = 0; axis < 3; ++axis) {
+        near_[axis] = direction[axis] >= 0.0f ? axis : 3 + axis;
+        far_[axis] = direction[axis] >= 0.0f ? 3 + axis : axis;
+        coneDirection_[axis] = direction[axis] * (BvhNode4::thresholdScale / BvhNode4::axisScale);
+    }
+    setPlanes(origin, direction, coarseSpread, coarseWidening, extent, coarse_);
+    setPlanes(origin, direction, std::min(fineSpread, coarseSpread),
+              std::min(fineWidening, coarseWidening), extent, fine_);
+}
+
+void BvhRay::setPlanes(const float origin[3], const float direction[3], float spread,
+                       float widening, float extent, Planes& planes) noexcept {
     spread = std::max(spread, minSpread);
     float originExtent = 0.0f;
     for (int axis = 0; axis < 3; ++axis) {
@@ -31,34 +43,34 @@ BvhRay::BvhRay(const float origin[3], const float direction[3], float spread, fl
     for (int axis = 0; axis < 3; ++axis) {
         const float d = direction[axis];
         const float o = origin[axis];
+        float nearScale = 0.0f;
+        float nearOffset = 0.0f;
+        float farScale = 0.0f;
+        float farOffset = infinity;
         // Heading up the axis, the ray is inside the grown slab from where
         // o + d·t ≥ lower − margin − spread·t, i.e. t ≥ (lower − margin − o) / (d + spread),
         // until o + d·t ≤ upper + margin + spread·t, which bounds t only when d > spread.
         // Heading down, the same with the planes and signs exchanged.
         if (d >= 0.0f) {
-            near_[axis] = axis;
-            far_[axis] = 3 + axis;
-            nearScale_[axis] = 1.0f / (d + spread);
-            nearOffset_[axis] = -(o + margin) * nearScale_[axis];
+            nearScale = 1.0f / (d + spread);
+            nearOffset = -(o + margin) * nearScale;
             if (d > spread) {
-                farScale_[axis] = 1.0f / (d - spread);
-                farOffset_[axis] = (margin - o) * farScale_[axis];
-            } else {
-                farScale_[axis] = 0.0f;
-                farOffset_[axis] = infinity;
+                farScale = 1.0f / (d - spread);
+                farOffset = (margin - o) * farScale;
             }
         } else {
-            near_[axis] = 3 + axis;
-            far_[axis] = axis;
-            nearScale_[axis] = 1.0f / (d - spread);
-            nearOffset_[axis] = (margin - o) * nearScale_[axis];
+            nearScale = 1.0f / (d - spread);
+            nearOffset = (margin - o) * nearScale;
             if (d < -spread) {
-                farScale_[axis] = 1.0f / (d + spread);
-                farOffset_[axis] = -(o + margin) * farScale_[axis];
-            } else {
-                farScale_[axis] = 0.0f;
-                farOffset_[axis] = infinity;
+                farScale = 1.0f / (d + spread);
+                farOffset = -(o + margin) * farScale;
             }
+        }
+        for (int i = 0; i < 4; ++i) {
+            planes.nearScale[axis][i] = nearScale;
+            planes.nearOffset[axis][i] = nearOffset;
+            planes.farScale[axis][i] = farScale;
+            planes.farOffset[axis][i] = farOffset;
         }
     }
 }

@@ -33,6 +33,8 @@ void MeshBvh::clear() noexcept {
     cone_.clear();
     spread_ = 0.0f;
     widening_ = 0.0f;
+    fineSpread_ = 0.0f;
+    fineWidening_ = 0.0f;
 }
 
 std::size_t MeshBvh::getByteSize() const noexcept {
@@ -44,7 +46,10 @@ void MeshBvh::build(std::vector<Vector3f> positions,
     clear();
     std::vector<Triangle> bounded;
     std::vector<int> unbounded;
+    // Normal lines by triangle index, for the build.
+    std::vector<std::array<float, 3>> lines(triangles.size(), {0.0f, 0.0f, 0.0f});
     float largestConditioning = 0.0f;
+    float largestFineConditioning = 0.0f;
     float longestEdge = 0.0f;
     for (std::size_t i = 0; i < triangles.size(); ++i) {
         Triangle triangle{};
@@ -61,30 +66,62 @@ void MeshBvh::build(std::vector<Vector3f> positions,
         const float edge2 = (c - a).length();
         const float conditioning = edge1 * edge2 / TriangleExplicit::determinantEpsilon * 1.01f;
         const float edge = std::max(std::max(edge1, edge2), (c - b).length()) * 1.01f;
-        if (isFinite(a) && isFinite(b) && isFinite(c) && conditioning <= conditioningLimit &&
-            std::isfinite(edge)) {
-            largestConditioning = std::max(largestConditioning, conditioning);
-            longestEdge = std::max(longestEdge, edge);
-            bounded.push_back(triangle);
-        } else {
+        if (!(isFinite(a) && isFinite(b) && isFinite(c) && conditioning <= conditioningLimit &&
+              std::isfinite(edge))) {
             unbounded.push_back(static_cast<int>(i));
+            continue;
         }
+        largestConditioning = std::max(largestConditioning, conditioning);
+        longestEdge = std::max(longestEdge, edge);
+        // The normal line, in double so that its own error is negligible, and the bound
+        // |E1||E2|/|det| for rays meeting it at an incidence of at least the fine one:
+        // |det| = |E1 × E2||n·d|, less its rounding (a few roundoffs of |E1||E2|).
+        std::array<float, 3> line{0.0f, 0.0f, 0.0f};
+        const double e1[3] = {double(b.getX()) - a.getX(), double(b.getY()) - a.getY(),
+                              double(b.getZ()) - a.getZ()};
+        const double e2[3] = {double(c.getX()) - a.getX(), double(c.getY()) - a.getY(),
+                              double(c.getZ()) - a.getZ()};
+        const double cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                 e1[0] * e2[1] - e1[1] * e2[0]};
+        const double area2 =
+            std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+        const double edgeProduct = double(edge1) * edge2 * 1.01;
+        const double floor = area2 * fineIncidence - 16.0 * double(roundoff) * edgeProduct;
+        // Slivers keep no line: their bound would set the fine growth of every leaf.
+        if (area2 > 0.0 && edgeProduct <= fineShapeLimit * area2 &&
+            floor > 0.5 * area2 * fineIncidence) {
+            for (int axis = 0; axis < 3; ++axis) {
+                line[static_cast<std::size_t>(axis)] = static_cast<float>(cross[axis] / area2);
+            }
+            // Only the leaves whose triangles all have a line use the fine growth.
+            largestFineConditioning =
+                std::max(largestFineConditioning,
+                         std::min(conditioning, static_cast<float>(edgeProduct / floor * 1.01)));
+        }
+        lines[i] = line;
+        bounded.push_back(triangle);
     }
     spread_ = (32.0f * largestConditioning + 8.0f) * roundoff;
     widening_ = 2.0f * spread_ * longestEdge;
+    fineSpread_ = (32.0f * largestFineConditioning + 8.0f) * roundoff;
+    fineWidening_ = 2.0f * fineSpread_ * longestEdge;
     positions_ = std::move(positions);
     cone_.build(positions_, triangles, unbounded);
-    bvh_.build(std::move(bounded), [this](const Triangle& triangle) {
-        acceleration::BvhItemBox box{};
-        const Vector3f& a = positions_[triangle.vertices[0]];
-        const Vector3f& b = positions_[triangle.vertices[1]];
-        const Vector3f& c = positions_[triangle.vertices[2]];
-        for (int axis = 0; axis < 3; ++axis) {
-            box.lower[axis] = std::min(std::min(a[axis], b[axis]), c[axis]);
-            box.upper[axis] = std::max(std::max(a[axis], b[axis]), c[axis]);
-        }
-        return box;
-    });
+    bvh_.build(
+        std::move(bounded),
+        [this, &lines](const Triangle& triangle) {
+            acceleration::BvhItemBox box{};
+            const Vector3f& a = positions_[triangle.vertices[0]];
+            const Vector3f& b = positions_[triangle.vertices[1]];
+            const Vector3f& c = positions_[triangle.vertices[2]];
+            for (int axis = 0; axis < 3; ++axis) {
+                box.lower[axis] = std::min(std::min(a[axis], b[axis]), c[axis]);
+                box.upper[axis] = std::max(std::max(a[axis], b[axis]), c[axis]);
+                box.line[axis] = lines[triangle.index][static_cast<std::size_t>(axis)];
+            }
+            return box;
+        },
+        fineIncidence);
 }
 
 bool MeshBvh::intersect(const ObjectRenderableId& id, const Ray& ray, bool isSamePlacement,
@@ -98,7 +135,8 @@ bool MeshBvh::intersect(const ObjectRenderableId& id, const Ray& ray, bool isSam
     if (!bvh_.isEmpty() && isFinite(origin) && isFinite(direction)) {
         const float o[3] = {origin.getX(), origin.getY(), origin.getZ()};
         const float d[3] = {direction.getX(), direction.getY(), direction.getZ()};
-        const acceleration::BvhRay boxRay(o, d, spread_, widening_, bvh_.getExtent());
+        const acceleration::BvhRay boxRay(o, d, spread_, widening_, fineSpread_, fineWidening_,
+                                          bvh_.getExtent());
         const std::vector<Triangle>& items = bvh_.getItems();
         float nearest = FLT_MAX;
         bvh_.traverse(boxRay, nearest, [&](std::uint32_t first, std::uint32_t end, float& limit) {

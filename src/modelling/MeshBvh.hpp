@@ -44,6 +44,13 @@ public:
     /// 6 roundoffs × K well below 1).
     static constexpr float conditioningLimit = 1e4f;
 
+    /// Leaves whose normal lines all meet a ray's direction at least this steeply use the
+    /// fine growth for that ray.
+    static constexpr double fineIncidence = 0.1;
+
+    /// Triangles of a larger shape factor |E1||E2|/|E1 × E2| leave their leaves coarse.
+    static constexpr double fineShapeLimit = 4.0;
+
     MeshBvh() = default;
 
     /// Builds over the unpacked vertex positions and the mesh's triangles (whose indices have
@@ -67,10 +74,15 @@ public:
     /// The hierarchy of the others.
     const MeshConeBvh& getConeBvh() const noexcept { return cone_; }
 
-    /// The relative growth of the boxes per unit distance along a ray, and the constant one.
+    /// The relative growth of the boxes per unit distance along a ray, and the constant one;
+    /// and the same for leaves the ray meets at the fine incidence or more.
     float getSpread() const noexcept { return spread_; }
 
     float getWidening() const noexcept { return widening_; }
+
+    float getFineSpread() const noexcept { return fineSpread_; }
+
+    float getFineWidening() const noexcept { return fineWidening_; }
 
     /// Memory the hierarchies add to their mesh: nodes, triangle order and unpacked positions.
     std::size_t getByteSize() const noexcept;
@@ -81,6 +93,8 @@ private:
     MeshConeBvh cone_;
     float spread_ = 0.0f;
     float widening_ = 0.0f;
+    float fineSpread_ = 0.0f;
+    float fineWidening_ = 0.0f;
 };
 
 }  // namespace lumicorder2::modelling

@@ -240,12 +240,157 @@ const BvhCase bvhCases[] = {
          return test::uvSphere(30, 40, 0.2f, 0.001f, {0.01f, 0, 0});
      },
      600},
+    // Fine enough that every triangle has a bound for all rays (no cone hierarchy).
+    {"fineBumpy", [] { return test::uvSphere(80, 120, 0.25f); }, 400},
+    {"fineSmall",
+     [] { return test::combined(test::torus(30, 12), test::uvSphere(20, 30, 0.3f, 0.3f)); }, 400},
 };
 
 INSTANTIATE_TEST_SUITE_P(MeshBvh, MeshBvhShapes, ::testing::ValuesIn(bvhCases),
                          [](const ::testing::TestParamInfo<BvhCase>& entry) {
                              return std::string(entry.param.name);
                          });
+
+/// The unit cube scaled to 1 cm, small enough for the hierarchy's ray-independent bound.
+Mesh smallCube() {
+    test::Shape shape = test::cube();
+    for (Vector3f& position : shape.positions) {
+        position *= 0.01f;
+    }
+    Mesh mesh;
+    mesh.set(shape.positions, shape.triangles);
+    return mesh;
+}
+
+struct CubeRay {
+    const char* name;
+    /// 1 hit, 0 miss, -1 either (decided by the linear scan alone).
+    int expected;
+    /// Builds the ray from the cube's unpacked corners; sets `id` for rays leaving the cube.
+    Ray (*make)(const std::vector<Vector3f>& corner, ObjectRenderableId& id);
+};
+
+/// Leaves the bottom face (z = 0, outward normal −z) at a point of triangle 0.
+Ray leavingBottom(const std::vector<Vector3f>& corner, ObjectRenderableId& id,
+                  const Vector3f& direction) {
+    const Vector3f point =
+        corner[0] + (corner[1] - corner[0]) * 0.7f + (corner[2] - corner[0]) * 0.3f;
+    id = ObjectRenderableId(tag());
+    id.setPartIndex(0);
+    Ray ray(point, UnitVector3f(direction));
+    ray.setContinuation(point, UnitVector3f(direction), id, UnitVector3f(Vector3f(0, 0, -1)));
+    return ray;
+}
+
+const CubeRay cubeRays[] = {
+    {"vertex", 1,
+     [](const std::vector<Vector3f>& c, ObjectRenderableId&) {
+         const Vector3f origin = c[7] + Vector3f(0.02f, 0.03f, 0.025f);
+         return Ray(origin, UnitVector3f(c[7] - origin));
+     }},
+    {"sharedVertexFromInside", 1,
+     [](const std::vector<Vector3f>& c, ObjectRenderableId&) {
+         const Vector3f origin = (c[0] + c[7]) * 0.5f;
+         return Ray(origin, UnitVector3f(c[0] - origin));
+     }},
+    {"edge", 1,
+     [](const std::vector<Vector3f>& c, ObjectRenderableId&) {
+         const Vector3f target = (c[1] + c[3]) * 0.5f;
+         return Ray(target + Vector3f(0.02f, 0.0f, -0.02f),
+                    UnitVector3f(Vector3f(-0.02f, 0.0f, 0.02f)));
+     }},
+    {"sharedDiagonal", 1,
+     [](const std::vector<Vector3f>& c, ObjectRenderableId&) {
+         const Vector3f target = (c[0] + c[3]) * 0.5f;
+         return Ray(target + Vector3f(0.001f, 0.002f, -0.03f),
+                    UnitVector3f(Vector3f(-0.001f, -0.002f, 0.03f)));
+     }},
+    {"inThePlaneOfAFace", -1,
+     [](const std::vector<Vector3f>& c, ObjectRenderableId&) {
+         return Ray(Vector3f(-0.02f, 0.005f, c[0].getZ()), UnitVector3f(Vector3f(1, 0, 0)));
+     }},
+    {"parallelAboveAFace", 0,
+     [](const std::vector<Vector3f>& c, ObjectRenderableId&) {
+         return Ray(Vector3f(-0.02f, 0.005f, c[4].getZ() + 1e-4f), UnitVector3f(Vector3f(1, 0, 0)));
+     }},
+    {"nearlyParallelToAFace", -1,
+     [](const std::vector<Vector3f>& c, ObjectRenderableId&) {
+         return Ray(Vector3f(-0.02f, 0.005f, c[4].getZ() + 1e-8f),
+                    UnitVector3f(Vector3f(1.0f, 0.0f, -1e-6f)));
+     }},
+    {"cubeBehindTheOrigin", 0,
+     [](const std::vector<Vector3f>& c, ObjectRenderableId&) {
+         return Ray((c[0] + c[7]) * 0.5f + Vector3f(0.03f, 0, 0), UnitVector3f(Vector3f(1, 0, 0)));
+     }},
+    {"leavingOutward", 0,
+     [](const std::vector<Vector3f>& c, ObjectRenderableId& id) {
+         return leavingBottom(c, id, Vector3f(0.1f, 0.2f, -1.0f));
+     }},
+    {"leavingInward", 1,
+     [](const std::vector<Vector3f>& c, ObjectRenderableId& id) {
+         return leavingBottom(c, id, Vector3f(0.1f, 0.2f, 1.0f));
+     }},
+    {"leavingAlongTheFace", -1,
+     [](const std::vector<Vector3f>& c, ObjectRenderableId& id) {
+         return leavingBottom(c, id, Vector3f(1.0f, 0.3f, 1e-5f));
+     }},
+};
+
+TEST(MeshBvh, AnswersAsTheLinearScanOnATableOfRays) {
+    const Mesh mesh = smallCube();
+    ASSERT_TRUE(mesh.getBvh().getConeBvh().isEmpty());
+    std::vector<Vector3f> corners;
+    mesh.getPositions(corners);
+    for (const CubeRay& entry : cubeRays) {
+        ObjectRenderableId id(tag());
+        const Ray ray = entry.make(corners, id);
+        EXPECT_EQ("", difference(mesh, ObjectRenderableId(tag()), ray)) << entry.name;
+        if (entry.expected >= 0) {
+            Intersection intersection;
+            float distance = 0.0f;
+            EXPECT_EQ(entry.expected == 1,
+                      mesh.intersect(ObjectRenderableId(tag()), ray, intersection, distance))
+                << entry.name;
+        }
+    }
+}
+
+TEST(MeshBvh, SlowAnswersAsTheLinearScanOnAMillionRays) {
+    // 180 triangles of 1 cm, all in the hierarchy with the ray-independent bound.
+    const test::Shape shape = test::uvSphere(9, 10, 0.3f, 0.01f, {0.002f, -0.001f, 0.0f});
+    Mesh mesh;
+    mesh.set(shape.positions, shape.triangles);
+    ASSERT_TRUE(mesh.getBvh().getConeBvh().isEmpty());
+    RayMaker maker(mesh, 77);
+    const ObjectRenderableId plain(tag());
+    int differences = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        ObjectRenderableId id = plain;
+        Ray ray;
+        switch (i % 5) {
+        case 0:
+            ray = maker.random();
+            break;
+        case 1:
+            ray = maker.throughVertex();
+            break;
+        case 2:
+            ray = maker.throughEdge();
+            break;
+        case 3:
+            ray = maker.grazing();
+            break;
+        default:
+            ray = maker.leaving(id);
+            break;
+        }
+        const std::string text = difference(mesh, id, ray);
+        if (!text.empty() && ++differences <= 5) {
+            ADD_FAILURE() << text;
+        }
+    }
+    EXPECT_EQ(0, differences);
+}
 
 TEST(MeshBvh, EqualDistancesGoToTheHighestTriangle) {
     // A two-sided triangle: both triangles lie in one plane and are hit at the same distance.
