@@ -28,7 +28,9 @@ endfunction()
 # lumicorder2_add_tests(FOLDER [LIBS libs...])
 # Builds every *.cpp of the calling test folder into FOLDER_tests and registers its tests with
 # CTest, labelled with the folder name. Tests whose suite or name contains "Statistical" also
-# carry the label "statistical", those containing "Slow" the label "slow". NO_GTEST_MAIN: the
+# carry the label "statistical", those containing "Slow" the label "slow", those containing
+# "Physics" (renders checked against analytic answers and the reference path tracer) the label
+# "physics". NO_GTEST_MAIN: the
 # folder brings its own main; ENVIRONMENT: variables set for every test. Every test program links
 # test_support, the helpers shared by all test folders (tests/support).
 function(lumicorder2_add_tests folder)
@@ -52,14 +54,17 @@ function(lumicorder2_add_tests folder)
         list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
     endif()
     gtest_discover_tests(${target}
-        TEST_FILTER "-*Statistical*:*Slow*"
+        TEST_FILTER "-*Statistical*:*Slow*:*Physics*"
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ${properties}
         DISCOVERY_TIMEOUT 60)
-    # Statistical and slow tests run as one CTest test each, so that they carry their extra label.
-    foreach(kind statistical slow)
+    # Statistical, slow and physics tests run as one CTest test each, so that they carry their
+    # extra label.
+    foreach(kind statistical slow physics)
         if(kind STREQUAL "statistical")
-            set(filter "*Statistical*-*Slow*")
+            set(filter "*Statistical*-*Slow*:*Physics*")
+        elseif(kind STREQUAL "physics")
+            set(filter "*Physics*-*Slow*")
         else()
             set(filter "*Slow*")
         endif()

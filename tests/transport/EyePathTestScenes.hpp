@@ -1,7 +1,6 @@
 #pragma once
 
 #include "graphics/Vector3f.hpp"
-#include "modelling/Material.hpp"
 #include "transport/LightingTestScenes.hpp"
 
 #include <string>
@@ -22,20 +21,12 @@ public:
     static std::string material(const std::string& name, const Vector3f& diffuse,
                                 const Vector3f& specular, double roughness,
                                 const Vector3f& emitted = Vector3f()) {
-        const std::string qualities =
-            "<tangent/>" + Scenes::xyzItem("reflectivityDiffuse", diffuse) +
-            Scenes::xyzItem("reflectivitySpecular", specular) +
-            Scenes::floatItem("roughnessX", roughness) +
-            Scenes::floatItem("roughnessY", roughness) + Scenes::floatItem("transparency", 0.0) +
-            Scenes::floatItem("refractiveIndex", 1.0) + Scenes::xyzItem("emitted", emitted) +
-            "<emittedRoughness/><brdfClassName/>";
-        std::string text =
-            "<element type='lumicorder2::modelling::Material'>" + Scenes::stringItem("name", name) +
-            Scenes::item("baseQualities", "lumicorder2::modelling::Qualities", qualities);
-        for (const char* imageItem : modelling::Material::imageItemNames) {
-            text += Scenes::stringItem(imageItem, "");
-        }
-        return text + "</element>";
+        Scenes::Surface surface;
+        surface.diffuse = diffuse;
+        surface.specular = specular;
+        surface.roughness = static_cast<float>(roughness);
+        surface.emitted = emitted;
+        return Scenes::surfaceMaterial(name, surface);
     }
 
     /// An ideal mirror: no diffuse part, specular reflectivity `reflectivity` in every
