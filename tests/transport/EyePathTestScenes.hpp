@@ -1,7 +1,6 @@
 #pragma once
 
 #include "graphics/Vector3f.hpp"
-#include "modelling/Material.hpp"
 #include "transport/LightingTestScenes.hpp"
 
 #include <string>
@@ -24,21 +23,14 @@ public:
                                 const Vector3f& specular, double roughness,
                                 const Vector3f& emitted = Vector3f(), double transparency = 0.0,
                                 double refractiveIndex = 1.0) {
-        const std::string qualities =
-            "<tangent/>" + Scenes::xyzItem("reflectivityDiffuse", diffuse) +
-            Scenes::xyzItem("reflectivitySpecular", specular) +
-            Scenes::floatItem("roughnessX", roughness) +
-            Scenes::floatItem("roughnessY", roughness) +
-            Scenes::floatItem("transparency", transparency) +
-            Scenes::floatItem("refractiveIndex", refractiveIndex) +
-            Scenes::xyzItem("emitted", emitted) + "<emittedRoughness/><brdfClassName/>";
-        std::string text =
-            "<element type='lumicorder2::modelling::Material'>" + Scenes::stringItem("name", name) +
-            Scenes::item("baseQualities", "lumicorder2::modelling::Qualities", qualities);
-        for (const char* imageItem : modelling::Material::imageItemNames) {
-            text += Scenes::stringItem(imageItem, "");
-        }
-        return text + "</element>";
+        Scenes::Surface surface;
+        surface.diffuse = diffuse;
+        surface.specular = specular;
+        surface.roughness = static_cast<float>(roughness);
+        surface.emitted = emitted;
+        surface.transparency = static_cast<float>(transparency);
+        surface.refractiveIndex = static_cast<float>(refractiveIndex);
+        return Scenes::surfaceMaterial(name, surface);
     }
 
     /// An ideal mirror: no diffuse part, specular reflectivity `reflectivity` in every

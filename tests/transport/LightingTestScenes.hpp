@@ -74,15 +74,30 @@ public:
         return text + "</" + name + ">";
     }
 
-    /// A material without images: diffuse and specular reflectivity, roughness 1, emission.
-    static std::string material(const std::string& name, const Vector3f& emitted,
-                                const Vector3f& diffuse, const Vector3f& specular) {
-        const std::string qualities =
-            "<tangent/>" + xyzItem("reflectivityDiffuse", diffuse) +
-            xyzItem("reflectivitySpecular", specular) + floatItem("roughnessX", 1.0) +
-            floatItem("roughnessY", 1.0) + floatItem("transparency", 0.0) +
-            floatItem("refractiveIndex", 1.0) + xyzItem("emitted", emitted) +
-            "<emittedRoughness/><brdfClassName/>";
+    /// Every persistent quality of a material without images (the fresnel item is written
+    /// only when set, as files without it have it).
+    struct Surface {
+        Vector3f diffuse;
+        Vector3f specular;
+        float roughness = 1.0f;
+        float transparency = 0.0f;
+        float refractiveIndex = 1.0f;
+        Vector3f emitted;
+        bool isFresnel = false;
+    };
+
+    static std::string surfaceMaterial(const std::string& name, const Surface& surface) {
+        std::string qualities = "<tangent/>" + xyzItem("reflectivityDiffuse", surface.diffuse) +
+                                xyzItem("reflectivitySpecular", surface.specular) +
+                                floatItem("roughnessX", surface.roughness) +
+                                floatItem("roughnessY", surface.roughness) +
+                                floatItem("transparency", surface.transparency) +
+                                floatItem("refractiveIndex", surface.refractiveIndex) +
+                                xyzItem("emitted", surface.emitted) +
+                                "<emittedRoughness/><brdfClassName/>";
+        if (surface.isFresnel) {
+            qualities += item("fresnel", "boolean", "1");
+        }
         std::string text = "<element type='lumicorder2::modelling::Material'>" +
                            stringItem("name", name) +
                            item("baseQualities", "lumicorder2::modelling::Qualities", qualities);
@@ -90,6 +105,16 @@ public:
             text += stringItem(imageItem, "");
         }
         return text + "</element>";
+    }
+
+    /// A material without images: diffuse and specular reflectivity, roughness 1, emission.
+    static std::string material(const std::string& name, const Vector3f& emitted,
+                                const Vector3f& diffuse, const Vector3f& specular) {
+        Surface surface;
+        surface.diffuse = diffuse;
+        surface.specular = specular;
+        surface.emitted = emitted;
+        return surfaceMaterial(name, surface);
     }
 
     static std::string object(const std::string& type, const std::string& name,
