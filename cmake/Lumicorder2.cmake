@@ -56,12 +56,23 @@ function(lumicorder2_add_tests folder)
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ${properties}
         DISCOVERY_TIMEOUT 60)
-    # Statistical and slow tests run as one CTest test each, so that they carry their extra label.
+    # Statistical and slow tests run as one CTest test each, so that they carry their extra label;
+    # a folder gets such an entry only when one of its test names holds the word.
+    set(text "")
+    foreach(source ${sources})
+        file(READ ${source} content)
+        string(APPEND text "${content}")
+    endforeach()
     foreach(kind statistical slow)
         if(kind STREQUAL "statistical")
             set(filter "*Statistical*-*Slow*")
+            set(word "Statistical")
         else()
             set(filter "*Slow*")
+            set(word "Slow")
+        endif()
+        if(NOT text MATCHES "(TEST|TEST_F|TEST_P|INSTANTIATE_TEST_SUITE_P)\\([^)]*${word}")
+            continue()
         endif()
         add_test(NAME ${folder}_${kind} COMMAND ${target} --gtest_filter=${filter})
         set_tests_properties(${folder}_${kind} PROPERTIES LABELS "${folder};${kind}")

@@ -1,5 +1,6 @@
 #include "control/RenderDesktop.hpp"
 
+#include "control/AtomicFileWriter.hpp"
 #include "control/RenderDataFiling.hpp"
 #include "control/RenderKernel.hpp"
 #include "control/RenderingOptions.hpp"
@@ -18,6 +19,7 @@
 #include "utility/TimePoint.hpp"
 
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 
 namespace lumicorder2::control {
@@ -233,6 +235,22 @@ void RenderDesktop::writeImage(int formatIndex, std::ostream& stream) {
     const ThreadSuspension suspension(*renderThread_);
     converter_.setAdaptationLuminance(getEffectiveAdaptationLuminance());
     imaging::writeByIndex(*renderData_->getImage(), converter_, formatIndex, stream);
+}
+
+void RenderDesktop::writeImageFile(int formatIndex, const std::string& fileName) {
+    std::ostringstream picture(std::ios::out | std::ios::binary);
+    picture.exceptions(std::ios::failbit | std::ios::badbit);
+    writeImage(formatIndex, picture);
+    AtomicFileWriter writer(fileName, RenderDataFiling::temporaryFileEnding);
+    writer.write(picture.view());
+    writer.finish();
+    try {
+        writer.commit();
+    } catch (...) {
+        // A finished temporary file outlives its writer; a picture's has no reader to need it.
+        std::remove(writer.getTemporaryFileName().c_str());
+        throw;
+    }
 }
 
 float RenderDesktop::getTonemapAdaptationLuminance() const {

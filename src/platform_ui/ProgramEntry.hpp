@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QLockFile>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace lumicorder2::platform_ui {
 
-/// The desktop program's entry: makes sure only one copy runs (a lock file named lumicorder2
-/// in the user's runtime folder; a second copy ends at once without logging), sets up the log
+/// The desktop program's entry: makes sure only one copy per user runs (see `getLockPath`; a
+/// second copy ends at once without logging), sets up the log
 /// "lumicorder2.log", logs the banner, shows the main window and runs the event loop until the
 /// window closes. The program's `main` calls `run` and returns its result. The main thread.
 ///
@@ -29,9 +31,17 @@ public:
     /// program's name), with "/" separating folders; none without one.
     static std::optional<std::string> getFileArgument(const QStringList& arguments);
 
-    /// The lock file's path: the user's runtime folder (the temporary folder when there is
-    /// none) and "lumicorder2".
+    /// The variable naming the folder of the lock file, so that test runs (or users sharing a
+    /// runtime folder) can keep their copies apart.
+    static constexpr const char* lockFolderVariable = "LUMICORDER2_LOCK_FOLDER";
+
+    /// The lock file's path: "lumicorder2" in the folder that `lockFolderVariable` names, else
+    /// in the user's runtime folder, else "lumicorder2-<user id>" in the temporary folder.
     static std::string getLockPath();
+
+    /// Takes the single-instance lock at `getLockPath`, held until the result is destroyed;
+    /// none while another copy (of any process, this one too) holds it.
+    static std::unique_ptr<QLockFile> lockSingleInstance();
 
     /// "# Lumicorder 2.1 : built HH:MM:SS Mmm dd yyyy #" with this build's time and date.
     static std::string getBanner();
