@@ -37,7 +37,10 @@ gui: configure
 	@mkdir -p out
 	cd out && ../$(GUI)
 
-test: format-check test-release test-sanitize test-fuzz
+# The release suite, the AddressSanitizer and UndefinedBehaviorSanitizer suite, the clang build
+# with its suite, ThreadSanitizer over the threaded folders, 30 seconds of each fuzz program and a
+# short kill loop.
+test: format-check test-release test-sanitize test-clang test-tsan test-fuzz test-kill-loop
 
 test-release: build
 	ctest --preset release -j $(JOBS)
