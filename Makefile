@@ -2,6 +2,7 @@
 JOBS ?= $(shell nproc)
 
 .PHONY: deps configure build run gui test test-release test-sanitize format-check bench format clean
+.PHONY: fuzz test-fuzz test-clang test-tsan test-kill-loop
 
 deps:
 	@scripts/install-deps
@@ -36,7 +37,10 @@ gui: configure
 	@mkdir -p out
 	cd out && ../$(GUI)
 
-test: format-check test-release test-sanitize
+# The release suite, the AddressSanitizer and UndefinedBehaviorSanitizer suite, the clang build
+# with its suite, ThreadSanitizer over the threaded folders, 30 seconds of each fuzz program and a
+# short kill loop.
+test: format-check test-release test-sanitize test-clang test-tsan test-fuzz test-kill-loop
 
 test-release: build
 	ctest --preset release -j $(JOBS)
@@ -50,12 +54,52 @@ bench: build
 	@for program in build/release/bench/*Bench; do echo "== $$program"; $$program || exit 1; done
 
 format:
-	clang-format -i $$(git ls-files '*.cpp' '*.hpp')
+	$(CLANG_FORMAT) -i $$(git ls-files '*.cpp' '*.hpp')
 
-# The sources must be formatted as the checked-in .clang-format says (clang-format 14).
+# The sources must be formatted as the checked-in .clang-format says, by clang-format 14: other
+# versions format some constructs differently, so the check refuses them rather than disagree.
+CLANG_FORMAT_VERSION := 14
+CLANG_FORMAT := $(shell command -v clang-format-$(CLANG_FORMAT_VERSION) || command -v clang-format)
+
 format-check:
-	@command -v clang-format >/dev/null || { echo "format-check: clang-format is missing" >&2; exit 1; }
-	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.hpp')
+	@test -n "$(CLANG_FORMAT)" || { echo "format-check: clang-format $(CLANG_FORMAT_VERSION) is missing (scripts/install-deps installs it)" >&2; exit 1; }
+	@$(CLANG_FORMAT) --version | grep -q "version $(CLANG_FORMAT_VERSION)\." || { \
+	    echo "format-check: needs clang-format $(CLANG_FORMAT_VERSION), found: $$($(CLANG_FORMAT) --version)" >&2; exit 1; }
+	$(CLANG_FORMAT) --dry-run -Werror $$(git ls-files '*.cpp' '*.hpp')
+
+# The whole tree and its tests built with clang 14.
+test-clang: deps
+	cmake --preset clang
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
+
+# ThreadSanitizer over the folders with threads (control, transport, platform, platform_ui); the
+# frame's rows run on the project's own threads there, which TSan sees (LUMICORDER2_OWN_THREADS).
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
+# The libFuzzer programs, one per reader (fuzz/): each FUZZ_SECONDS seconds in `make fuzz`, 30
+# seconds in `make test`, all at once.
+FUZZ_SECONDS ?= 300
+
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	fuzz/run-fuzz $(FUZZ_SECONDS)
+
+test-fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	fuzz/run-fuzz 30
+
+# SIGKILL at random moments of a render with a save every second (KILLS of them), then the full
+# disk and read-only folder checks (scripts/kill-loop).
+KILLS ?= 10
+
+test-kill-loop: build
+	scripts/kill-loop --kills $(KILLS) --cli $(CLI)
 
 clean:
 	rm -rf build out

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -252,34 +251,7 @@ void Commands::configureSession(control::RenderDesktop& session, const CommandRe
 }
 
 void Commands::writePicture(control::RenderDesktop& session, const PictureRequest& picture) {
-    const std::string temporaryName = picture.path + ".part";
-    std::error_code error;
-    {
-        std::ofstream stream(temporaryName, std::ios::binary | std::ios::trunc);
-        if (!stream) {
-            throw korvane::utility::Exception("couldnt write picture file " + picture.path,
-                                              className, "writePicture");
-        }
-        try {
-            session.writeImage(picture.formatIndex, stream);
-            stream.close();
-        } catch (...) {
-            stream.close();
-            std::filesystem::remove(temporaryName, error);
-            throw;
-        }
-        if (stream.fail()) {
-            std::filesystem::remove(temporaryName, error);
-            throw korvane::utility::Exception("couldnt write picture file " + picture.path,
-                                              className, "writePicture");
-        }
-    }
-    std::filesystem::rename(temporaryName, picture.path, error);
-    if (error) {
-        std::filesystem::remove(temporaryName, error);
-        throw korvane::utility::Exception("couldnt write picture file " + picture.path, className,
-                                          "writePicture");
-    }
+    session.writeImageFile(picture.formatIndex, picture.path);
 }
 
 }  // namespace lumicorder2::cli

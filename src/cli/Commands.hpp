@@ -51,10 +51,9 @@ public:
     /// render thread included); settings the request leaves out keep the session's.
     static void configureSession(control::RenderDesktop& session, const CommandRequest& request);
 
-    /// Writes one picture from the session's display image: into a temporary file beside it,
-    /// then renamed over it, so that a picture file is never left half written. Throws
-    /// `Exception` "couldnt write picture file <path>" (method "writePicture") when the file
-    /// cannot be made, and the writers' exceptions.
+    /// Writes one picture from the session's display image, as the desktop does
+    /// (`RenderDesktop::writeImageFile`: atomic and flushed to the disk). Throws the writers'
+    /// exceptions and the file writer's "couldnt ... file: <path>".
     static void writePicture(control::RenderDesktop& session, const PictureRequest& picture);
 
     Commands() = delete;

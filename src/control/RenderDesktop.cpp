@@ -1,5 +1,6 @@
 #include "control/RenderDesktop.hpp"
 
+#include "control/AtomicFileWriter.hpp"
 #include "control/RenderDataFiling.hpp"
 #include "control/RenderKernel.hpp"
 #include "control/RenderProvenance.hpp"
@@ -22,6 +23,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 
 namespace lumicorder2::control {
@@ -250,6 +252,22 @@ void RenderDesktop::setNoiseTarget(float target) {
 float RenderDesktop::getNoiseTarget() const {
     const ThreadSync sync(*lock_);
     return noiseTarget_;
+}
+
+void RenderDesktop::writeImageFile(int formatIndex, const std::string& fileName) {
+    std::ostringstream picture(std::ios::out | std::ios::binary);
+    picture.exceptions(std::ios::failbit | std::ios::badbit);
+    writeImage(formatIndex, picture);
+    AtomicFileWriter writer(fileName, RenderDataFiling::temporaryFileEnding);
+    writer.write(picture.view());
+    writer.finish();
+    try {
+        writer.commit();
+    } catch (...) {
+        // A finished temporary file outlives its writer; a picture's has no reader to need it.
+        std::remove(writer.getTemporaryFileName().c_str());
+        throw;
+    }
 }
 
 float RenderDesktop::getTonemapAdaptationLuminance() const {

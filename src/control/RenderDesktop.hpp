@@ -170,6 +170,12 @@ public:
     /// (`RenderProvenance`) in it. Another index throws the writers'
     /// `Exception` "image file format not available".
     virtual void writeImage(int formatIndex, std::ostream& stream);
+    /// Writes the picture of `writeImage` to a file, the one way pictures are written: made in
+    /// memory while the render waits, then, with the render going on, replacing the file in one
+    /// step through an `AtomicFileWriter` (flushed to the disk first), so that a failure leaves
+    /// an existing file as it was and no file half written. Throws the writers' exceptions and
+    /// the file writer's "couldnt ... file: NAME".
+    void writeImageFile(int formatIndex, const std::string& fileName);
     /// Locked: the adaptation luminance in force (cd/m²); 0 while none is set.
     virtual float getTonemapAdaptationLuminance() const;
     /// Locked and suspended: the display image's log-mean luminance (cd/m²).

@@ -9,7 +9,54 @@
 #include <string>
 #include <utility>
 
+#if defined(__SANITIZE_THREAD__)
+#define LUMICORDER2_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUMICORDER2_TSAN 1
+#endif
+#endif
+
 namespace lumicorder2::platform {
+
+namespace {
+
+#ifdef LUMICORDER2_TSAN
+// Qt's event queue, which carries a posted call (the slot object that holds the call's
+// captures) to the context's thread, is not built with ThreadSanitizer, so the order it makes
+// between the posting and the delivery is invisible to it. In that build a mutex makes the
+// order visible: the poster holds it while it makes and posts the slot object, and a delivery
+// takes it before it reads the slot object, which cannot happen before the post has ended.
+std::mutex postOrder;
+#endif
+
+/// Held by the poster across the making and posting of a call (ThreadSanitizer builds only).
+class PostingOrder {
+public:
+    PostingOrder() {
+#ifdef LUMICORDER2_TSAN
+        postOrder.lock();
+#endif
+    }
+
+    PostingOrder(const PostingOrder&) = delete;
+    PostingOrder& operator=(const PostingOrder&) = delete;
+
+    ~PostingOrder() {
+#ifdef LUMICORDER2_TSAN
+        postOrder.unlock();
+#endif
+    }
+};
+
+/// The delivery's side of `PostingOrder`, before it reads what the post carries.
+void awaitPosting() {
+#ifdef LUMICORDER2_TSAN
+    const std::lock_guard<std::mutex> lock(postOrder);
+#endif
+}
+
+}  // namespace
 
 struct WindowChannel::Delivery {
     enum class Stage { queued, running, finished, dropped };
@@ -40,8 +87,17 @@ bool WindowChannel::call(std::function<void()> function, const std::function<boo
         }
         waiting_.push_back(delivery);
     }
-    const bool isPosted = QMetaObject::invokeMethod(
-        &context_, [delivery] { deliver(delivery); }, Qt::QueuedConnection);
+    bool isPosted = false;
+    {
+        const PostingOrder order;
+        isPosted = QMetaObject::invokeMethod(
+            &context_,
+            [delivery] {
+                awaitPosting();
+                deliver(delivery);
+            },
+            Qt::QueuedConnection);
+    }
     bool isFinished = false;
     {
         std::unique_lock lock(delivery->mutex);

@@ -2,6 +2,8 @@
 
 #include "platform_ui/GuardedCall.hpp"
 
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -43,11 +45,17 @@ QByteArray unescapeLine(const QByteArray& line) {
 }  // namespace
 
 QString InstanceServer::getDefaultName() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+    // Beside the single-instance lock (ProgramEntry::getLockPath), in the same folder.
+    const QString chosen = qEnvironmentVariable("LUMICORDER2_LOCK_FOLDER");
+    if (!chosen.isEmpty()) {
+        return QDir(chosen).filePath(QStringLiteral("lumicorder2.socket"));
     }
-    return QDir(folder).filePath(QStringLiteral("lumicorder2.socket"));
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) {
+        return QDir(runtime).filePath(QStringLiteral("lumicorder2.socket"));
+    }
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("lumicorder2-%1.socket").arg(static_cast<qulonglong>(::getuid())));
 }
 
 InstanceServer::InstanceServer(QString name, Handler handler, QObject* parent)

@@ -1,6 +1,5 @@
 #include "platform_ui/Lumicorder2.hpp"
 
-#include "control/AtomicFileWriter.hpp"
 #include "control/RenderDataFiling.hpp"
 #include "platform/RenderDesktopQt.hpp"
 #include "platform_ui/AboutDialog.hpp"
@@ -45,7 +44,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sstream>
 
 namespace lumicorder2::platform_ui {
 namespace {
@@ -361,21 +359,7 @@ void Lumicorder2::save(const std::string& path, int extensionPosition) {
     std::vector<std::string> names;
     render.getFormattingNames(names);
     const int formatIndex = ChosenFile(path, 0, extensionPosition).getFormatIndex(names);
-    // The picture is made in memory while the render waits, then replaces the file in one
-    // step, so that a failure leaves an existing file as it was.
-    std::ostringstream picture(std::ios::out | std::ios::binary);
-    picture.exceptions(std::ios::failbit | std::ios::badbit);
-    render.writeImage(formatIndex, picture);
-    control::AtomicFileWriter writer(path, control::RenderDataFiling::temporaryFileEnding);
-    // A temporary file that is not complete the writer removes itself.
-    writer.write(picture.view());
-    writer.finish();
-    try {
-        writer.commit();
-    } catch (...) {
-        std::remove(writer.getTemporaryFileName().c_str());
-        throw;
-    }
+    render.writeImageFile(formatIndex, path);
     logLine("saved image file: " + path);
 }
 

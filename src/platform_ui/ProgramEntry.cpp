@@ -8,6 +8,8 @@
 #include "utility/LogThreadSafe.hpp"
 #include "utility/Logger.hpp"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -22,11 +24,8 @@ namespace lumicorder2::platform_ui {
 
 int ProgramEntry::run(int& argc, char** argv) {
     QApplication application(argc, argv);
-    QLockFile lock(QString::fromStdString(getLockPath()));
-    // The lock is held for as long as the program runs, however long; a lock left by a copy
-    // that has died is recognised by its process and taken over.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
+    const std::unique_ptr<QLockFile> lock = lockSingleInstance();
+    if (!lock) {
         return handOver(getFileArgument(application.arguments()));
     }
     korvane::system::SystemException::setResourceTextLookup(&StringTable::lookup);
@@ -100,11 +99,30 @@ std::optional<std::string> ProgramEntry::getFileArgument(const QStringList& argu
 }
 
 std::string ProgramEntry::getLockPath() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+    const QString chosen = qEnvironmentVariable(lockFolderVariable);
+    if (!chosen.isEmpty()) {
+        return QDir(chosen).filePath(QStringLiteral("lumicorder2")).toStdString();
     }
-    return QDir(folder).filePath(QStringLiteral("lumicorder2")).toStdString();
+    // The runtime folder is the user's own; the temporary folder is shared by all users, so
+    // there the name carries the user's id.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) {
+        return QDir(runtime).filePath(QStringLiteral("lumicorder2")).toStdString();
+    }
+    return QDir(QDir::tempPath())
+        .filePath(QStringLiteral("lumicorder2-%1").arg(static_cast<qulonglong>(::getuid())))
+        .toStdString();
+}
+
+std::unique_ptr<QLockFile> ProgramEntry::lockSingleInstance() {
+    auto lock = std::make_unique<QLockFile>(QString::fromStdString(getLockPath()));
+    // The lock is held for as long as the program runs, however long; a lock left by a copy
+    // that has died is recognised by its process and taken over.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        return nullptr;
+    }
+    return lock;
 }
 
 std::string ProgramEntry::getBanner() {

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QLockFile>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <string>
 
 namespace lumicorder2::platform_ui {
 
-/// The desktop program's entry: makes sure only one copy runs (a lock file named lumicorder2
-/// in the user's runtime folder, `XDG_RUNTIME_DIR` on Linux). A second copy hands the file it
+/// The desktop program's entry: makes sure only one copy per user runs (a lock file, see
+/// `getLockPath`). A second copy hands the file it
 /// was given to the running one (`InstanceServer`, a socket in the same folder) and ends
 /// without logging: the running copy opens the file and comes to the front, or, busy
 /// rendering, answers why not, which the second copy shows in a message box. The first copy
@@ -37,9 +39,17 @@ public:
     /// program's name), with "/" separating folders; none without one.
     static std::optional<std::string> getFileArgument(const QStringList& arguments);
 
-    /// The lock file's path: the user's runtime folder (the temporary folder when there is
-    /// none) and "lumicorder2".
+    /// The variable naming the folder of the lock file, so that test runs (or users sharing a
+    /// runtime folder) can keep their copies apart.
+    static constexpr const char* lockFolderVariable = "LUMICORDER2_LOCK_FOLDER";
+
+    /// The lock file's path: "lumicorder2" in the folder that `lockFolderVariable` names, else
+    /// in the user's runtime folder, else "lumicorder2-<user id>" in the temporary folder.
     static std::string getLockPath();
+
+    /// Takes the single-instance lock at `getLockPath`, held until the result is destroyed;
+    /// none while another copy (of any process, this one too) holds it.
+    static std::unique_ptr<QLockFile> lockSingleInstance();
 
     /// "# Lumicorder 2.1 : built HH:MM:SS Mmm dd yyyy #" with this build's time and date.
     static std::string getBanner();

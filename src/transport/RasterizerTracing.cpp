@@ -11,12 +11,8 @@
 #include "transport/SamplingControl.hpp"
 #include "transport/SpacetimeIndex.hpp"
 #include "utility/Logger.hpp"
+#include "utility/ParallelFor.hpp"
 #include "utility/SuspensionGate.hpp"
-
-#include <tbb/blocked_range.h>
-#include <tbb/info.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
 
 #include <algorithm>
 #include <atomic>
@@ -62,23 +58,17 @@ struct RasterizerTracing::Worker {
     std::int64_t lengthCount = 0;
 };
 
-/// The arena the rows run in and one worker per arena slot. A row body finds its worker by
-/// the slot of the thread that runs it; a row never waits for other tasks, so no other row
-/// can run on that thread (and use the same worker) while it is in progress.
+/// The loop the rows run in and one worker per slot of it. A row body finds its worker by the
+/// slot it runs with, which no other row running at the same moment has.
 struct RasterizerTracing::Workers {
-    Workers(int count, const EyePath& prototype) : arena(count) {
-        workers.reserve(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
+    Workers(int count, const EyePath& prototype) : loop(count) {
+        workers.reserve(static_cast<std::size_t>(loop.getWorkerCount()));
+        for (int i = 0; i < loop.getWorkerCount(); ++i) {
             workers.push_back(std::make_unique<Worker>(prototype));
         }
     }
 
-    Worker& forCurrentThread() {
-        const int slot = tbb::this_task_arena::current_thread_index();
-        return *workers.at(static_cast<std::size_t>(slot));
-    }
-
-    tbb::task_arena arena;
+    korvane::utility::ParallelFor loop;
     // Separately allocated, so that the counters of different workers do not share a line.
     std::vector<std::unique_ptr<Worker>> workers;
 };
@@ -96,8 +86,7 @@ RasterizerTracing::RasterizerTracing(const Projection& projection, int imageWidt
 RasterizerTracing::~RasterizerTracing() = default;
 
 void RasterizerTracing::setWorkerCount(int workerCount) {
-    const int count = workerCount > 0 ? workerCount : tbb::info::default_concurrency();
-    workers_ = std::make_unique<Workers>(std::max(count, 1), eyePath_);
+    workers_ = std::make_unique<Workers>(workerCount, eyePath_);
 }
 
 int RasterizerTracing::getWorkerCount() const noexcept {
@@ -136,21 +125,9 @@ bool RasterizerTracing::traceFrame(SamplingControl& samplingControl,
         if (control.gate != nullptr) {
             absence.emplace(*control.gate);
         }
-        if (workers_->workers.size() == 1) {
-            for (int y = 0; y < height; ++y) {
-                traceGatedRow(y, *workers_->workers.front());
-            }
-        } else {
-            workers_->arena.execute([&] {
-                tbb::parallel_for(tbb::blocked_range<int>(0, height),
-                                  [&](const tbb::blocked_range<int>& rows) {
-                                      Worker& worker = workers_->forCurrentThread();
-                                      for (int y = rows.begin(); y < rows.end(); ++y) {
-                                          traceGatedRow(y, worker);
-                                      }
-                                  });
-            });
-        }
+        workers_->loop.run(height, [&](int y, int slot) {
+            traceGatedRow(y, *workers_->workers[static_cast<std::size_t>(slot)]);
+        });
     }
 
     std::int64_t pathCount = 0;

@@ -24,8 +24,8 @@ class SpacetimeIndex;
 /// still wants samples for, followed by an `EyePath`, and its light added to that pixel.
 ///
 /// Within a frame every pixel sees the same sample numbers, so pixels are independent and the
-/// rows of a frame run on a pool of worker threads (oneTBB, in an arena of the chosen size; one
-/// worker traces on the calling thread alone). Each worker has its own eye path and
+/// rows of a frame run on a pool of worker threads (`utility::ParallelFor` of the chosen size;
+/// one worker traces on the calling thread alone). Each worker has its own eye path and
 /// illumination buffers; a row's samples are added to the accumulation together, under a lock,
 /// and each pixel takes only its own sample, so the image and the sampling state come out
 /// byte for byte the same whatever the number of workers. The counts are added up after the

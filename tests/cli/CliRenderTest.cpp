@@ -1,4 +1,5 @@
 #include "CliTestSupport.hpp"
+#include "control/RenderDataFiling.hpp"
 #include "control/SavedStateBytes.hpp"
 #include "imaging/PixelMoments.hpp"
 #include "utility/Sha256.hpp"
@@ -313,7 +314,8 @@ TEST(CliWrite, WritesPicturesFromTheSavedImageAndChangesNoFile) {
     EXPECT_TRUE(after.image == before.image);
     EXPECT_TRUE(after.status == before.status);
     for (const auto& entry : std::filesystem::directory_iterator(folderOf)) {
-        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+        EXPECT_NE(entry.path().extension(), control::RenderDataFiling::temporaryFileEnding)
+            << entry.path();
     }
 }
 

@@ -1,10 +1,17 @@
 #include "platform_ui/ProgramEntry.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QtGlobal>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,11 +25,40 @@ TEST(ProgramEntry, BannerNamesTheVersionAndTheBuildTime) {
         << ProgramEntry::getBanner();
 }
 
-TEST(ProgramEntry, LockFileIsNamedAfterTheProgram) {
+TEST(ProgramEntry, TheLockInTheChosenFolderAdmitsOneCopyAtATime) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray previous = qgetenv(ProgramEntry::lockFolderVariable);
+    qputenv(ProgramEntry::lockFolderVariable, folder.path().toUtf8());
+    EXPECT_EQ(ProgramEntry::getLockPath(),
+              folder.filePath(QStringLiteral("lumicorder2")).toStdString());
+    {
+        const std::unique_ptr<QLockFile> first = ProgramEntry::lockSingleInstance();
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("lumicorder2"))));
+        EXPECT_EQ(ProgramEntry::lockSingleInstance(), nullptr);
+    }
+    EXPECT_NE(ProgramEntry::lockSingleInstance(), nullptr);
+    if (previous.isNull()) {
+        qunsetenv(ProgramEntry::lockFolderVariable);
+    } else {
+        qputenv(ProgramEntry::lockFolderVariable, previous);
+    }
+}
+
+TEST(ProgramEntry, WithoutAChosenFolderTheLockIsTheUsersOwn) {
+    const QByteArray previous = qgetenv(ProgramEntry::lockFolderVariable);
+    qunsetenv(ProgramEntry::lockFolderVariable);
     const std::string path = ProgramEntry::getLockPath();
-    const std::string name = "/lumicorder2";
-    ASSERT_GT(path.size(), name.size());
-    EXPECT_EQ(path.substr(path.size() - name.size()), name);
+    if (!previous.isNull()) {
+        qputenv(ProgramEntry::lockFolderVariable, previous);
+    }
+    const QFileInfo folder(QFileInfo(QString::fromStdString(path)).absolutePath());
+    // The runtime folder belongs to the user; in the shared temporary folder the name does.
+    EXPECT_TRUE(folder.ownerId() == ::getuid() ||
+                QFileInfo(QString::fromStdString(path)).fileName() ==
+                    QStringLiteral("lumicorder2-%1").arg(static_cast<qulonglong>(::getuid())))
+        << path;
 }
 
 TEST(ProgramEntry, FileArgumentIsTheFirstArgumentMadeAbsolute) {
