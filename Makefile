@@ -73,8 +73,9 @@ test-clang: deps
 	cmake --build --preset clang -j $(JOBS)
 	ctest --preset clang -j $(JOBS)
 
-# ThreadSanitizer over the folders with threads (control, transport, platform, platform_ui); the
-# frame's rows run on the project's own threads there, which TSan sees (LUMICORDER2_OWN_THREADS).
+# ThreadSanitizer over the folders with threads (utility, control, transport, platform,
+# platform_ui); the frame's rows run on the project's own threads there, which TSan sees
+# (LUMICORDER2_OWN_THREADS), and scripts/tsan.supp says what is suppressed and why.
 test-tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
