@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 
 .PHONY: deps configure build run gui test test-release test-sanitize format-check bench format clean
-.PHONY: fuzz test-fuzz test-clang test-tsan test-kill-loop
+.PHONY: fuzz test-fuzz test-clang test-tsan test-kill-loop package install
 
 deps:
 	@scripts/install-deps
@@ -101,6 +101,16 @@ KILLS ?= 10
 
 test-kill-loop: build
 	scripts/kill-loop --kills $(KILLS) --cli $(CLI)
+
+# The Debian package of the release build, in build/release (lumicorder2_VERSION_ARCH.deb).
+package: build
+	cd build/release && cpack -G DEB
+
+# Installs the release build (PREFIX, default /usr/local; DESTDIR for a staged installation).
+PREFIX ?= /usr/local
+
+install: build
+	cmake --install build/release --prefix $(PREFIX)
 
 clean:
 	rm -rf build out
