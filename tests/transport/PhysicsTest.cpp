@@ -307,5 +307,32 @@ TEST(PhysicsSmoothSurfaces, MirrorsGlossyLobesAndThinGlassPassTheEmittersRadianc
     }
 }
 
+TEST(PhysicsEmissionModes, CosineAndUniformEmissionCarryTheSamePowerOnward) {
+    // The mean power that reaches the first and the second surface per emitter path: with
+    // importance (cosine-distributed emission, Russian roulette at the bounce) and without
+    // (uniform emission weighted by 2 cos θ, weights at the bounce), in a closed matte room
+    // around a light slab.
+    const LitScene lit(LightingTestScenes::litRoom());
+    std::vector<float> scratch;
+    constexpr int paths = 20000;
+    double arriving[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+    for (const bool isImportance : {true, false}) {
+        SamplingControl control;
+        EmitterPath path(2, isImportance, 0.0f);
+        for (int p = 0; p < paths; ++p) {
+            path.trace(*lit.index, control.getEmitterControl1(), 1.0f, scratch);
+            control.advanceEmitterControl1();
+            for (int node = 1; node < path.getNodeCount() && node <= 2; ++node) {
+                arriving[isImportance ? 0 : 1][node - 1] +=
+                    path.getPath()[static_cast<std::size_t>(node)].getIncoming().getLight().mean();
+            }
+        }
+    }
+    // The quasi-random means agree within 1e-4 at the first surface and 3e-3 at the second
+    // (a uniform weight of 1.995 instead of 2 would put the first 0.27 % apart).
+    EXPECT_NEAR(1.0, arriving[1][0] / arriving[0][0], 0.001);
+    EXPECT_NEAR(1.0, arriving[1][1] / arriving[0][1], 0.006);
+}
+
 }  // namespace
 }  // namespace lumicorder2::transport
