@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <utility>
 
 namespace lumicorder2::control {
 
@@ -286,6 +287,11 @@ void RenderDesktop::setSecondsBetweenSaves(int seconds) {
     secondsBetweenSaves_ = seconds < 0 ? 0 : seconds;
 }
 
+void RenderDesktop::setSaveClock(SaveClock clock) {
+    const ThreadSync sync(*lock_);
+    saveClock_ = std::move(clock);
+}
+
 int RenderDesktop::getSecondsBetweenSaves() const {
     const ThreadSync sync(*lock_);
     return secondsBetweenSaves_;
@@ -415,7 +421,7 @@ void RenderDesktop::handleFrameEnd(bool isImageChanged) {
         updateRgbImage();
     }
     // The first frame end of a session only starts the save clock.
-    const std::int64_t now = TimePoint().getSeconds();
+    const std::int64_t now = saveClock_ ? saveClock_() : TimePoint().getSeconds();
     if (now - lastSaveTime_ > secondsBetweenSaves_) {
         if (lastSaveTime_ != 0) {
             saveRenderData();
