@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 namespace lumicorder2::control {
 
@@ -335,6 +336,11 @@ void RenderDesktop::setSecondsBetweenSaves(int seconds) {
     secondsBetweenSaves_ = seconds < 0 ? 0 : seconds;
 }
 
+void RenderDesktop::setSaveClock(SaveClock clock) {
+    const ThreadSync sync(*lock_);
+    saveClock_ = std::move(clock);
+}
+
 int RenderDesktop::getSecondsBetweenSaves() const {
     const ThreadSync sync(*lock_);
     return secondsBetweenSaves_;
@@ -476,7 +482,7 @@ void RenderDesktop::handleFrameEnd(bool isImageChanged) {
         errorPercentile_ = std::isfinite(percentile) ? percentile : -1.0;
     }
     // The first frame end of a session only starts the save clock.
-    const std::int64_t now = TimePoint().getSeconds();
+    const std::int64_t now = saveClock_ ? saveClock_() : TimePoint().getSeconds();
     if (now - lastSaveTime_ > secondsBetweenSaves_) {
         if (lastSaveTime_ != 0) {
             saveRenderData();

@@ -10,6 +10,8 @@
 #include "utility/ThreadLock.hpp"
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -209,6 +211,11 @@ public:
     void setSecondsBetweenSaves(int seconds);
     /// Locked: the interval between periodic saves in seconds.
     int getSecondsBetweenSaves() const;
+    /// The clock of the periodic saves, in whole seconds since 1970.
+    using SaveClock = std::function<std::int64_t()>;
+    /// Locked: the clock the periodic-save rule reads at each frame end; the system clock
+    /// (`TimePoint`) when empty, as it is from construction.
+    void setSaveClock(SaveClock clock);
     /// The number of threads that trace a frame, taken when the render thread starts: 1 traces
     /// on the render thread alone, 0 or less one per core (the default). The image and the
     /// state come out the same whatever the number.
@@ -273,6 +280,7 @@ private:
     float tonemapAdaptationLuminance_ = 0.0f;
     int lastSaveTime_ = 0;
     int secondsBetweenSaves_ = 0;
+    SaveClock saveClock_;
     imaging::ImageRgba rgbImage_;
     imaging::ImageConverter converter_;
     std::atomic<int> endAwaiters_{0};

@@ -38,9 +38,32 @@ bool isNumberCharacter(char character) {
 }
 
 // The stream's extraction of one number from its text, in the classic locale; false when the
-// extraction fails. One stream per thread, reused, because scenes hold many numbers.
+// extraction fails. The common case, a number in range written out in digits that fills the
+// whole text, is converted by std::from_chars, which rounds as the stream's conversion does
+// and is several times faster; every other text (signs, "nan", "inf", underflow, overflow,
+// trailing letters) goes to a stream, one per thread and reused.
 template <typename Number>
 bool extractNumber(std::string_view text, Number& value) {
+    std::string_view digits = text;
+    if (digits.size() > 1 && digits.front() == '+' && digits[1] != '+' && digits[1] != '-') {
+        digits.remove_prefix(1);  // std::from_chars takes no plus sign
+    }
+    const std::size_t first = !digits.empty() && digits.front() == '-' ? 1 : 0;
+    if (digits.size() > first &&
+        ((digits[first] >= '0' && digits[first] <= '9') || digits[first] == '.')) {
+        Number converted{};
+        const char* end = digits.data() + digits.size();
+        std::from_chars_result result{};
+        if constexpr (std::is_floating_point_v<Number>) {
+            result = std::from_chars(digits.data(), end, converted, std::chars_format::general);
+        } else {
+            result = std::from_chars(digits.data(), end, converted);
+        }
+        if (result.ec == std::errc() && result.ptr == end) {
+            value = converted;
+            return true;
+        }
+    }
     thread_local std::istringstream stream = [] {
         std::istringstream classic;
         classic.imbue(std::locale::classic());

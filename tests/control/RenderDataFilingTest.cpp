@@ -398,22 +398,26 @@ TEST(RenderDataFiling, SaveStoppingAfterClearingTheTemporaryFilesKeepsThePairTha
     }
 }
 
-TEST(RenderDataFiling, StateThatCannotBeReplacedLeavesTheOldImageInPlace) {
-    // The state is replaced before the image: a save that fails at the state's rename (here a
-    // folder has taken the state's place) must not have put a new image beside the old state.
+TEST(RenderDataFiling, StateThatCannotBeReplacedLeavesTheOldImageAndStatusInPlace) {
+    // The state is replaced first, then the image, then the status: a save that fails at the
+    // state's rename (here a folder has taken the state's place) must not have put a new image
+    // or a new status beside the old state.
     TinyRender folder;
     saveRender(folder);
     const std::string oldImage = TinyRender::readFile(folder.path(".image.lx"));
+    const std::string oldStatus = TinyRender::readFile(folder.path(".status.lx.xml"));
     korvane::system::SystemThreadFactory factory;
     RenderDataFiling filing(folder.stem(), factory, false);
     std::filesystem::remove(folder.path(".state.lx"));
     std::filesystem::create_directories(folder.path(".state.lx") / "in the way");
     filing.getImage()->get(1, 1) = CieXyz(1.0f, 2.0f, 3.0f);
+    filing.getStatus()->setFramesCompleted(7);
     filing.save();
     filing.waitForSave();
     std::string failure;
     EXPECT_TRUE(filing.getSaveErrorText(failure));
     EXPECT_TRUE(TinyRender::readFile(folder.path(".image.lx")) == oldImage);
+    EXPECT_EQ(TinyRender::readFile(folder.path(".status.lx.xml")), oldStatus);
 }
 
 TEST(RenderDataFiling, FailedSaveKeepsThePreviousFilesAndTellsWhy) {

@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -127,6 +128,37 @@ bool isProgressEntry(const std::string& entry, const std::string& head, bool has
 
 std::string imageFile(const TinyRender& folder) {
     return TinyRender::readFile(folder.path(".image.lx"));
+}
+
+TEST(RenderDesktop, FrameEndsSaveOnceMoreThanTheIntervalHasPassed) {
+    // The first frame end of a session starts the save clock; later ones save when strictly
+    // more than the interval (10 s) has passed since the last save, and restart the clock.
+    struct Step {
+        std::int64_t now;
+        bool isSaved;
+    };
+
+    const Step steps[] = {
+        {1000, false}, {1005, false}, {1010, false}, {1011, true},
+        {1020, false}, {1021, false}, {1022, true},  {1500, true},
+    };
+    TinyRender folder;
+    korvane::system::SystemThreadFactory factory;
+    TestSession session(factory, folder.stem(), false);
+    session.setSecondsBetweenSaves(10);
+    std::int64_t now = 0;
+    session.setSaveClock([&now] { return now; });
+    const LogCapture log;
+    int saves = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.now);
+        now = step.now;
+        session.notifyFrameEnd(false);
+        session.waitForSave();
+        saves += step.isSaved ? 1 : 0;
+        EXPECT_EQ(saves, log.count("saved status render data"));
+    }
+    EXPECT_EQ(3, saves);
 }
 
 TEST(RenderDesktop, StartNeedsTheRgbImageOfTheRightSize) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <random>
 
 namespace lumicorder2::modelling {
 namespace {
@@ -249,6 +251,70 @@ TEST(MeshIntersection, RayLeavingACornerSkipsTheConvexNeighboursItTouches) {
     // Each face's first corner lies in three other faces: two edge neighbours, one opposite.
     EXPECT_EQ(8, sharedCounts[1]);
     EXPECT_EQ(16, sharedCounts[2]);
+}
+
+TEST(MeshIntersection, RaysLeavingTheSurfaceKeepEveryHitBeyondTheirStart) {
+    // Rays leaving a triangle outward from near its corners, over concave and convex parts of
+    // a bumpy sphere and a torus. The reference is the plain geometry: the nearest front face
+    // hit farther than 1e-3 from the start. Rays that touch another triangle closer than that
+    // are left out (that touch is what the self-hit rule decides), so every answer checked
+    // here is a hit the rule must keep, among them neighbours sharing one corner that rise
+    // over the start triangle's plane.
+    const test::Shape shapes[] = {test::uvSphere(8, 12, 0.4f), test::torus(12, 8)};
+    for (const test::Shape& shape : shapes) {
+        const Mesh mesh = makeMesh(shape);
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+        int checked = 0;
+        for (int i = 0; i < 5000; ++i) {
+            const int from =
+                std::uniform_int_distribution<int>(0, mesh.getTriangleCount() - 1)(random);
+            const UnitVector3f normal = mesh.getTriangleExplicit(from).getFlatNormal();
+            const float u = uniform(random) * 0.2f;
+            const float v = uniform(random) * 0.2f;
+            const float near[3][2] = {{u, v}, {1.0f - u - v, u}, {v, 1.0f - u - v}};
+            const Vector3f origin = pointOn(mesh, from, near[i % 3][0], near[i % 3][1]);
+            Vector3f drawn(uniform(random) * 2 - 1, uniform(random) * 2 - 1,
+                           uniform(random) * 2 - 1);
+            const UnitVector3f direction(drawn.dot(normal) < 0.0f ? -drawn : drawn);
+            if (direction.dot(normal) < 0.02f) {
+                continue;
+            }
+            float nearest = FLT_MAX;
+            int expected = -1;
+            bool isTouching = false;
+            for (int to = 0; to < mesh.getTriangleCount(); ++to) {
+                const TriangleExplicit triangle = mesh.getTriangleExplicit(to);
+                float t = 0.0f;
+                float tu = 0.0f;
+                float tv = 0.0f;
+                if (!TriangleExplicit::intersect(triangle.getPosition(0), triangle.getPosition(1),
+                                                 triangle.getPosition(2), origin, direction, t, tu,
+                                                 tv)) {
+                    continue;
+                }
+                if (t < 1e-3f) {
+                    isTouching = isTouching || to != from;
+                } else if (triangle.getFlatNormal().dot(direction) < 0.0f && t < nearest) {
+                    nearest = t;
+                    expected = to;
+                }
+            }
+            if (isTouching) {
+                continue;
+            }
+            ++checked;
+            Intersection hit;
+            float distance = 0.0f;
+            const bool isHit =
+                intersectBoth(mesh, leaving(from, origin, direction, normal), hit, distance);
+            ASSERT_EQ(expected >= 0, isHit) << "from " << from << " ray " << i;
+            if (isHit) {
+                ASSERT_EQ(expected, hit.getId().getPartIndex()) << "from " << from << " ray " << i;
+            }
+        }
+        EXPECT_GT(checked, 4500);
+    }
 }
 
 TEST(MeshIntersection, BackFacesCountOnlyForInwardRays) {

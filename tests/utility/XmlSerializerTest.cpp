@@ -394,6 +394,7 @@ TEST(XmlSerializerIn, StreamFailuresBecomeTheStreamFailureException) {
         {"infinity", ">0.1</scale>", ">inf</scale>", false},
         {"minusInfinity", ">0.1</scale>", ">-infinity</scale>", false},
         {"exponentWithoutDigits", ">0.1</scale>", ">1e</scale>", false},
+        {"twoSigns", ">0.1</scale>", ">+-1</scale>", false},
         {"boolTwo", ">1</isOn>", ">2</isOn>", false},
         {"byteOutOfRange", ">-3</small>", ">300</small>", false},
         {"endInsideTag", "\t</inner>", "\t</inn", true},
