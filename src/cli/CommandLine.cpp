@@ -72,10 +72,10 @@ struct Settings {
     std::string logFile;
     bool isQuiet = false;
     std::string summary;
-    std::string model;
-    std::string scene;
     bool isExrFloat = false;
     bool isExrXyz = false;
+    std::string model;
+    std::string scene;
 };
 
 void addFile(CLI::App& command, Settings& settings) {
