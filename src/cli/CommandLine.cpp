@@ -73,10 +73,10 @@ struct Settings {
     bool isQuiet = false;
     std::string summary;
     double noise = 0.0;
-    std::string model;
-    std::string scene;
     bool isExrFloat = false;
     bool isExrXyz = false;
+    std::string model;
+    std::string scene;
 };
 
 void addFile(CLI::App& command, Settings& settings) {

@@ -10,10 +10,17 @@
 #include <cctype>
 #include <cmath>
 #include <exception>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 
 namespace lumicorder2::importing {
 namespace {
+
+/// The longest PLY header looked through for its end.
+constexpr std::size_t plyHeaderLimit = std::size_t{1} << 20;
 
 using korvane::graphics::Vector3f;
 
@@ -199,9 +206,164 @@ ModelDescription convert(const aiScene& scene, bool isFromGltf) {
     return model;
 }
 
+/// The bytes of a PLY scalar type; 0 for a name that is none.
+std::size_t plyTypeSize(const std::string& type) {
+    static const std::map<std::string, std::size_t> sizes = {
+        {"char", 1},  {"uchar", 1},   {"int8", 1},   {"uint8", 1},  {"short", 2}, {"ushort", 2},
+        {"int16", 2}, {"uint16", 2},  {"int", 4},    {"uint", 4},   {"int32", 4}, {"uint32", 4},
+        {"float", 4}, {"float32", 4}, {"double", 8}, {"float64", 8}};
+    const auto found = sizes.find(type);
+    return found == sizes.end() ? 0 : found->second;
+}
+
+struct PlyProperty {
+    std::size_t size = 0;
+    /// For a list: the size of its count, which comes first.
+    std::size_t countSize = 0;
+};
+
+struct PlyElement {
+    unsigned long long count = 0;
+    std::vector<PlyProperty> properties;
+};
+
+/// An unsigned count of 1, 2 or 4 bytes in the file's byte order.
+unsigned long long readPlyCount(const unsigned char* bytes, std::size_t size, bool isBigEndian) {
+    unsigned long long value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        value |= static_cast<unsigned long long>(bytes[isBigEndian ? size - 1 - i : i]) << (8 * i);
+    }
+    return value;
+}
+
+/// Whether the data after a PLY header hold every element the header announces.
+bool isPlyDataComplete(std::istream& stream, const std::string& format,
+                       const std::vector<PlyElement>& elements) {
+    if (format == "ascii") {
+        std::string line;
+        for (const PlyElement& element : elements) {
+            for (unsigned long long i = 0; i < element.count; ++i) {
+                if (!std::getline(stream, line)) {
+                    return false;
+                }
+                std::istringstream values(line);
+                for (const PlyProperty& property : element.properties) {
+                    double value = 0.0;
+                    if (!(values >> value)) {
+                        return false;
+                    }
+                    for (double n = property.countSize > 0 ? value : 0.0; n > 0.0; n -= 1.0) {
+                        if (!(values >> value)) {
+                            return false;
+                        }
+                    }
+                }
+            }
+        }
+        return true;
+    }
+    const bool isBigEndian = format == "binary_big_endian";
+    const std::string data((std::istreambuf_iterator<char>(stream)),
+                           std::istreambuf_iterator<char>());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    std::size_t at = 0;
+    for (const PlyElement& element : elements) {
+        for (unsigned long long i = 0; i < element.count; ++i) {
+            for (const PlyProperty& property : element.properties) {
+                if (property.countSize == 0) {
+                    at += property.size;
+                    continue;
+                }
+                if (at + property.countSize > data.size()) {
+                    return false;
+                }
+                const unsigned long long n =
+                    readPlyCount(bytes + at, property.countSize, isBigEndian);
+                at += property.countSize;
+                if (n > data.size()) {
+                    return false;
+                }
+                at += static_cast<std::size_t>(n) * property.size;
+            }
+            if (at > data.size()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+/// Assimp 5.2's PLY reader loops for ever on a header that the file ends inside, and aborts
+/// the process (an assertion) on data that end early, so a PLY file is walked through here
+/// before Assimp sees it: the header must end, name known types and the data must hold every
+/// element it announces.
+void checkPly(const std::string& path) {
+    std::ifstream stream(path, std::ios::binary);
+    std::string line;
+    if (!std::getline(stream, line) || (line != "ply" && line != "ply\r")) {
+        return;
+    }
+    const auto refuse = [&path](const std::string& reason) {
+        throw korvane::utility::Exception("couldnt read model file " + path + ": " + reason,
+                                          AssimpLibrary::className, "read");
+    };
+    std::string format;
+    std::vector<PlyElement> elements;
+    std::size_t length = line.size();
+    for (;;) {
+        if (!std::getline(stream, line) || length > plyHeaderLimit) {
+            refuse("its PLY header has no end_header line");
+        }
+        length += line.size() + 1;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "end_header") {
+            break;
+        }
+        if (word == "format") {
+            words >> format;
+        } else if (word == "element") {
+            std::string name;
+            PlyElement element;
+            if (!(words >> name >> element.count)) {
+                refuse("its PLY header has a malformed element line");
+            }
+            elements.push_back(element);
+        } else if (word == "property") {
+            std::string type;
+            words >> type;
+            PlyProperty property;
+            if (type == "list") {
+                std::string countType;
+                words >> countType >> type;
+                property.countSize = plyTypeSize(countType);
+                if (property.countSize == 0 || property.countSize == 8) {
+                    refuse("its PLY header has a list of unknown count type");
+                }
+            }
+            property.size = plyTypeSize(type);
+            if (property.size == 0 || elements.empty()) {
+                refuse("its PLY header has a property of unknown type or outside any element");
+            }
+            elements.back().properties.push_back(property);
+        }
+    }
+    if (format != "ascii" && format != "binary_little_endian" && format != "binary_big_endian") {
+        refuse("its PLY format is not ascii, binary_little_endian or binary_big_endian");
+    }
+    if (!isPlyDataComplete(stream, format, elements)) {
+        refuse("the file ends before the PLY data its header announces");
+    }
+}
+
 }  // namespace
 
 ModelDescription AssimpLibrary::read(const std::string& path) {
+    checkPly(path);
     try {
         Assimp::Importer importer;
         importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE,

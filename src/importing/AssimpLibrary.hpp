@@ -19,8 +19,8 @@ public:
     static constexpr long long triangleLimit = 20'000'000;
 
     /// Throws `Exception` (method "read") with Assimp's reason when the file cannot be read or
-    /// is not a model, "the model has no triangles" or "the model has N triangles, more than
-    /// 20000000".
+    /// is not a model (a PLY file whose header does not end is refused before Assimp reads it),
+    /// "the model has no triangles" or "the model has N triangles, more than 20000000".
     static ModelDescription read(const std::string& path);
 
     AssimpLibrary() = delete;

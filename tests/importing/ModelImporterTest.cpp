@@ -1,4 +1,7 @@
 #include "control/RenderingOptions.hpp"
+#include "imaging/ImageCieXyz.hpp"
+#include "imaging/ImageConverter.hpp"
+#include "imaging/ImageWriter.hpp"
 #include "importing/ModelImporter.hpp"
 #include "modelling/Material.hpp"
 #include "modelling/Mesh.hpp"
@@ -18,6 +21,7 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -247,6 +251,52 @@ TEST(ModelImporter, ObjPlyAndGltfBecomeScenesTheRendererReads) {
                 0.5f, 1e-6f);
 }
 
+TEST(ModelImporter, PngTexturesAreNamedFromTheSceneAndCoordinatesScaledToTheirPixels) {
+    Folder folder;
+    imaging::ImageCieXyz image(4, 2);
+    {
+        std::ofstream stream(folder.file("wood.png"), std::ios::binary);
+        imaging::writeByIndex(image, imaging::ImageConverter(), 0, stream);
+    }
+    const std::string cube =
+        "mtllib cube.mtl\n"
+        "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
+        "v -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+        "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl wood\n"
+        "f 1/1 4/4 3/3 2/2\nf 5/1 6/2 7/3 8/4\nf 1/1 2/2 6/3 5/4\n"
+        "f 2/1 3/2 7/3 6/4\nf 3/1 4/2 8/3 7/4\nf 4/1 1/2 5/3 8/4\n";
+    folder.file("cube.obj", cube);
+    folder.file("cube.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd wood.png\n");
+    const std::string stem = folder.file("textured");
+    ModelImporter::import(folder.file("cube.obj"), stem);
+    const ReadScene read(stem);
+    const modelling::Material& wood = read.scene.getMaterial(read.scene.getMaterialIndex("wood"));
+    EXPECT_EQ(wood.getImageName(modelling::Material::colorImage), "wood.png");
+    const auto* mesh = dynamic_cast<const modelling::ObjectMesh*>(read.scene.getObject(0));
+    ASSERT_NE(mesh, nullptr);
+    // u runs across the 4 pixels, v up the 2 rows: (0, 0) is the bottom left corner (0, 2).
+    std::set<std::pair<int, int>> corners;
+    for (int t = 0; t < mesh->getMesh().getTriangleCount(); ++t) {
+        for (int c = 0; c < 3; ++c) {
+            const auto& coordinate = mesh->getMesh().getTriangle(t).getTextureCoordinate(c);
+            corners.insert({coordinate.getX(), coordinate.getY()});
+        }
+    }
+    EXPECT_EQ(corners, (std::set<std::pair<int, int>>{{0, 2}, {4, 2}, {4, 0}, {0, 0}}));
+
+    // Without its image file the material keeps its colour and the import says so.
+    std::filesystem::remove(folder.file("wood.png"));
+    const ModelImporter::Report report =
+        ModelImporter::import(folder.file("cube.obj"), folder.file("untextured"));
+    ASSERT_FALSE(report.notes.empty());
+    EXPECT_NE(report.notes[0].find("is missing or not a PNG"), std::string::npos)
+        << report.notes[0];
+    const ReadScene plain(folder.file("untextured"));
+    EXPECT_EQ(plain.scene.getMaterial(plain.scene.getMaterialIndex("wood"))
+                  .getImageName(modelling::Material::colorImage),
+              "");
+}
+
 TEST(ModelImporter, SeparatePiecesBecomeMeshesAndZeroAreaFacesAreDropped) {
     Folder folder;
     // Two tetrahedra in one object, and a triangle with a repeated corner.
@@ -288,6 +338,15 @@ TEST(ModelImporter, BadModelsGiveClearErrorsAndWriteNothing) {
          "is not manifold: 1 edges join more than two triangles"},
         {"nanCoordinate", folder.file("nan.gltf", tetrahedronGltf(true)),
          "has a coordinate that is not a finite number"},
+        // PLY files cut short, which would hang or abort Assimp's own reader.
+        {"plyCutInItsHeader", folder.file("cut.ply", std::string(tetrahedronPly).substr(0, 60)),
+         "its PLY header has no end_header line"},
+        {"plyCutInItsData",
+         folder.file("short.ply",
+                     std::string(tetrahedronPly).substr(0, std::strlen(tetrahedronPly) - 20)),
+         "the file ends before the PLY data its header announces"},
+        {"brokenGltf", folder.file("broken.gltf", tetrahedronGltf().substr(0, 300)),
+         "couldnt read model file"},
         {"tooManyVertices", folder.file("big.obj", torusObj(200, 170)),
          "34000 vertices in one piece, more than the 32767"},
     };
