@@ -161,7 +161,7 @@ bool Lumicorder2::onCommand(int command) {
         runStopCommand();
         return true;
     case Commands::save:
-        runSaveCommand();
+        runSaveCommand(false);
         return true;
     case Commands::glare:
         runGlareCommand();
@@ -318,6 +318,8 @@ void Lumicorder2::start(const std::string& path, int fileNameOffset, int extensi
         platform::RenderDesktopQt& render = getRender("start");
         changeEnablementForRender();
         setWindowTitle(QString::fromStdString(chosen.getTitle()));
+        renderName_ = chosen.getName();
+        lastSavedPath_.clear();
         render.start();
     } catch (...) {
         setWindowTitle(QString::fromUtf8(programTitle));
@@ -377,6 +379,10 @@ void Lumicorder2::save(const std::string& path, int extensionPosition) {
         throw;
     }
     logLine("saved image file: " + path);
+    lastSavedPath_ = path;
+    statusBar()->showMessage(QStringLiteral("saved image file: ") +
+                                 QDir::toNativeSeparators(QString::fromStdString(path)),
+                             savedMessageMilliseconds);
 }
 
 bool Lumicorder2::isCloseAllowed() {
@@ -448,12 +454,14 @@ std::string Lumicorder2::getStatusText() const {
     return statusText_->text().toStdString();
 }
 
-bool Lumicorder2::runHandler(const std::function<void()>& handler) {
+bool Lumicorder2::runHandler(const std::function<void()>& handler, const QString& context) {
     const std::optional<std::string> error = GuardedCall::run(handler);
     if (!error) {
         return true;
     }
-    QMessageBox::critical(this, QString::fromUtf8(programTitle), QString::fromStdString(*error));
+    const QString text = QString::fromStdString(*error);
+    QMessageBox::critical(this, QString::fromUtf8(programTitle),
+                          context.isEmpty() ? text : context + QStringLiteral("\n\n") + text);
     return false;
 }
 
@@ -504,7 +512,9 @@ void Lumicorder2::runStartCommand() {
     if (!dialog.run(extensionPosition, fileNameOffset, path)) {
         return;
     }
-    start(path, fileNameOffset, extensionPosition);
+    runHandler([&] { start(path, fileNameOffset, extensionPosition); },
+               QStringLiteral("Rendering %1 could not start.")
+                   .arg(QDir::toNativeSeparators(QString::fromStdString(path))));
 }
 
 void Lumicorder2::runStopCommand() {
@@ -518,17 +528,38 @@ void Lumicorder2::runStopCommand() {
     }
 }
 
-void Lumicorder2::runSaveCommand() {
+void Lumicorder2::runSaveCommand(bool isAskingAlways) {
     std::vector<std::string> names;
     getFormattingNames(names);
-    FileDialog dialog(StringTable::get(StringTable::saveImageTitle), std::string(), names, this);
-    int extensionPosition = 0;
-    int fileNameOffset = 0;
     std::string path;
-    if (!dialog.run(extensionPosition, fileNameOffset, path)) {
-        return;
+    int extensionPosition = 0;
+    if (!isAskingAlways && !lastSavedPath_.empty()) {
+        // Saved before in this render: the better picture replaces that file.
+        path = lastSavedPath_;
+        extensionPosition =
+            ChosenFile::fromPath(
+                path, FileExtensions::getPatternExtensions(FileExtensions::makePattern(names)))
+                .getExtensionPosition();
+    } else {
+        FileDialog dialog(StringTable::get(StringTable::saveImageTitle), std::string(), names,
+                          this);
+        dialog.selectFile(QString::fromStdString(getDefaultSavePath()));
+        int fileNameOffset = 0;
+        if (!dialog.run(extensionPosition, fileNameOffset, path)) {
+            return;
+        }
     }
-    save(path, extensionPosition);
+    runHandler([&] { save(path, extensionPosition); },
+               QStringLiteral("The picture %1 could not be saved.")
+                   .arg(QDir::toNativeSeparators(QString::fromStdString(path))));
+}
+
+std::string Lumicorder2::getDefaultSavePath() const {
+    if (!lastSavedPath_.empty()) {
+        return lastSavedPath_;
+    }
+    const std::string name = renderName_.empty() ? std::string("picture") : renderName_;
+    return QDir::current().filePath(QString::fromStdString(name + ".srgb.png")).toStdString();
 }
 
 void Lumicorder2::runGlareCommand() {
@@ -595,7 +626,9 @@ void Lumicorder2::openFile(const std::string& path) {
     }
     switch (kind) {
     case FileKind::render:
-        startFile(path);
+        runHandler([&] { startFile(path); },
+                   QStringLiteral("Rendering %1 could not start.")
+                       .arg(QDir::toNativeSeparators(QString::fromStdString(path))));
         return;
     case FileKind::picture:
         showPicture(path);
@@ -664,6 +697,8 @@ void Lumicorder2::showPicture(const std::string& path) {
     const QFileInfo info(fileName);
     setWindowTitle(QString::fromUtf8(programTitle) + QStringLiteral("  |  ") + info.fileName() +
                    QStringLiteral("  (") + info.absolutePath() + QLatin1Char(')'));
+    renderName_.clear();
+    lastSavedPath_.clear();
     setStatusText("showing picture " + path);
     logLine("showing picture: " + path);
 }
@@ -740,7 +775,7 @@ void Lumicorder2::connectMenus() {
     connect(&menus_->getSaveAsAction(), &QAction::triggered, this, [this] {
         runHandler([&] {
             if (buttonBar_->isButtonEnabled(Commands::save)) {
-                runSaveCommand();
+                runSaveCommand(true);
             }
         });
     });

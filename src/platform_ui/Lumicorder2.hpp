@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -64,6 +65,8 @@ public:
     static constexpr int watchdogMilliseconds = 8000;
     /// How long the pixel under the cursor waits before its luminance is read.
     static constexpr int pixelProbeMilliseconds = 60;
+    /// How long the status bar names a file just saved.
+    static constexpr int savedMessageMilliseconds = 15000;
     static constexpr int smallestWidth = 480;
     static constexpr int smallestHeight = 360;
     /// The luminance (cd/m2) the light adaptation dialog starts from without a session.
@@ -229,8 +232,14 @@ public:
     QString getZoomText() const;
 
     /// Runs a handler inside the window's catch: an exception is logged and shown in an error
-    /// box. Returns whether the handler returned normally.
-    bool runHandler(const std::function<void()>& handler);
+    /// box, after the context (a sentence naming the file the handler worked on) when there is
+    /// one. Returns whether the handler returned normally.
+    bool runHandler(const std::function<void()>& handler, const QString& context = QString());
+
+    /// Where the save dialog starts: the file this render was last saved to, otherwise the
+    /// render's name with ".srgb.png" in the current folder (the folder of the file last
+    /// chosen in a file dialog).
+    std::string getDefaultSavePath() const;
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -241,7 +250,9 @@ protected:
 private:
     void runStartCommand();
     void runStopCommand();
-    void runSaveCommand();
+    /// The save command: to the file this render was last saved to, or (always when asked
+    /// to) to a file chosen in the save dialog. A failure is shown naming the file.
+    void runSaveCommand(bool isAskingAlways);
     void runGlareCommand();
     void runToneCommand();
     void runInfoCommand();
@@ -267,6 +278,10 @@ private:
     QTimer watchdog_;
     QTimer pixelProbe_;
     QPoint cursorPixel_;
+    /// The name of the file being rendered (without folder and extension), and where its
+    /// picture was last saved; both empty without a render.
+    std::string renderName_;
+    std::string lastSavedPath_;
 };
 
 }  // namespace lumicorder2::platform_ui

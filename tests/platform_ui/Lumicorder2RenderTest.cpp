@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -184,6 +185,7 @@ bool dropFile(Lumicorder2& window, const std::string& path) {
 }
 
 TEST(Lumicorder2, DroppedSceneStartsAndStaysInTheRecentFilesOfTheNextRun) {
+    const CurrentFolder current;
     RecentFiles::clear();
     TinyRender render;
     const std::string scene = render.path(".scene.lx.xml").string();
@@ -452,6 +454,60 @@ TEST(Lumicorder2, SaveThatFailsLeavesTheFileItWouldReplace) {
     EXPECT_THROW(window.save(missing, static_cast<int>(missing.size()) - 4),
                  korvane::utility::Exception);
     EXPECT_FALSE(std::filesystem::exists(render.getFolder() / "missing"));
+}
+
+TEST(Lumicorder2, SaveProposesTheRenderNameSavesAgainWithoutAskingAndNamesTheFile) {
+    const CurrentFolder keep;
+    TinyRender render;
+    Lumicorder2 window;
+    window.show();
+    startRender(window, render);
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    const std::filesystem::path folder = render.getFolder() / "pictures";
+    std::filesystem::create_directory(folder);
+    QDir::setCurrent(QString::fromStdString(folder.string()));
+    const std::string proposed = (folder / "render.srgb.png").string();
+
+    // The first save asks, proposing the render's name in the current folder.
+    QString offered;
+    onNextModal<FileDialog>(&window, [&](FileDialog& dialog) {
+        offered = dialog.selectedFiles().value(0);
+        dialog.accept();
+    });
+    window.onCommand(Commands::save);
+    EXPECT_EQ(offered.toStdString(), proposed);
+    ASSERT_TRUE(std::filesystem::exists(proposed));
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+              "saved image file: " +
+                  QDir::toNativeSeparators(QString::fromStdString(proposed)).toStdString());
+
+    // Saving again replaces that file without a dialog (a dialog would be left open).
+    std::filesystem::remove(proposed);
+    window.onCommand(Commands::save);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(proposed));
+
+    // "Save as" always asks, starting from the file saved last.
+    offered.clear();
+    onNextModal<FileDialog>(&window, [&](FileDialog& dialog) {
+        offered = dialog.selectedFiles().value(0);
+        dialog.reject();
+    });
+    window.getMenus().getSaveAsAction().trigger();
+    EXPECT_EQ(offered.toStdString(), proposed);
+
+    // A save that fails names the file and the reason.
+    std::filesystem::remove_all(folder);
+    QString text;
+    onNextModal<QMessageBox>(&window, [&](QMessageBox& box) {
+        text = box.text();
+        box.accept();
+    });
+    window.onCommand(Commands::save);
+    const QString named = QStringLiteral("The picture %1 could not be saved.\n\n")
+                              .arg(QDir::toNativeSeparators(QString::fromStdString(proposed)));
+    EXPECT_TRUE(text.startsWith(named)) << text.toStdString();
+    EXPECT_GT(text.size(), named.size()) << "no reason given";
 }
 
 TEST(Lumicorder2, ToneAndInfoWorkOnTheEndedRender) {
