@@ -15,6 +15,7 @@
 #include "platform_ui/ImagePaneSlideable.hpp"
 #include "platform_ui/InfoDialog.hpp"
 #include "platform_ui/MainMenus.hpp"
+#include "platform_ui/ProgressDisplay.hpp"
 #include "platform_ui/RecentFiles.hpp"
 #include "platform_ui/StopDialog.hpp"
 #include "platform_ui/StringTable.hpp"
@@ -81,6 +82,7 @@ Lumicorder2::Lumicorder2(QWidget* parent)
       backgroundAction_(
           new QAction(QString::fromUtf8(StringTable::lookup(StringTable::setBackground)), this)),
       menus_(nullptr),
+      progress_(new ProgressDisplay(this)),
       pixelText_(new QLabel(this)),
       zoomText_(new QLabel(this)) {
     logLine("wm_create");
@@ -88,6 +90,7 @@ Lumicorder2::Lumicorder2(QWidget* parent)
     setWindowIcon(ButtonImages::makeProgramIcon());
     addToolBar(Qt::TopToolBarArea, buttonBar_);
     statusBar()->addWidget(statusText_, 1);
+    statusBar()->addPermanentWidget(progress_);
     statusBar()->addPermanentWidget(pixelText_);
     statusBar()->addPermanentWidget(zoomText_);
 
@@ -195,6 +198,17 @@ void Lumicorder2::onFrameEnd(const std::string& text, bool isImageChanged) {
         imagePane_->redraw();
     }
     setStatusText(text);
+    showProgress();
+}
+
+void Lumicorder2::showProgress() {
+    if (!render_) {
+        progress_->clear();
+        return;
+    }
+    control::RenderProgress progress;
+    render_->getProgress(progress);
+    progress_->showProgress(progress);
 }
 
 void Lumicorder2::onRenderUpdate(const std::string& text, bool isImageChanged) {
@@ -297,6 +311,7 @@ void Lumicorder2::deleteRender() {
     // Out of the member first, so that nothing reaches a session that is being destroyed.
     std::unique_ptr<platform::RenderDesktopQt> render = std::move(render_);
     render.reset();
+    progress_->clear();
     changeEnablementForNoRender();
 }
 
@@ -321,6 +336,7 @@ void Lumicorder2::start(const std::string& path, int fileNameOffset, int extensi
         renderName_ = chosen.getName();
         lastSavedPath_.clear();
         render.start();
+        showProgress();
     } catch (...) {
         setWindowTitle(QString::fromUtf8(programTitle));
         changeEnablementForIdle();

@@ -28,6 +28,7 @@ namespace lumicorder2::platform_ui {
 class ButtonBar;
 class ImagePaneSlideable;
 class MainMenus;
+class ProgressDisplay;
 
 /// The desktop program's main window: the button bar at the top, the image pane inside a
 /// sunken 2-pixel edge in the middle and the status bar at the bottom, titled "Lumicorder2".
@@ -35,9 +36,9 @@ class MainMenus;
 /// actions), of the buttons' keys (O P S T I A G without Ctrl, Alt or Meta, on release, only
 /// while the button is enabled; the seven keys are taken either way) and of "set background"
 /// (a menu entry and the image pane's and the window's context menu). The status bar shows
-/// the render's status, the picture's pixel under the cursor with its luminance, and the
-/// zoom. Every handler runs inside one catch: an
-/// exception is logged "***  " + text and shown in an error box captioned "Lumicorder2".
+/// the render's status, its progress (frames and times), the picture's pixel under the cursor with
+/// its luminance, and the zoom. Every handler runs inside one catch: an exception is logged "***  "
+/// + text and shown in an error box captioned "Lumicorder2".
 ///
 /// The window owns at most one render session at a time. "start" makes a session for a chosen
 /// scene or options file, gives it the pane's pixel buffer and starts it; "stop" stops it
@@ -226,6 +227,8 @@ public:
 
     MainMenus& getMenus() noexcept { return *menus_; }
 
+    ProgressDisplay& getProgressDisplay() noexcept { return *progress_; }
+
     /// The status bar's texts of the picture's pixel under the cursor with its luminance, and
     /// of the zoom.
     QString getPixelText() const;
@@ -266,12 +269,15 @@ private:
     void showCursorPixel(QPoint pixel);
     void showPixelLuminance();
     void showZoom();
+    /// The session's progress in the status bar; emptied without a session.
+    void showProgress();
 
     ButtonBar* buttonBar_;
     ImagePaneSlideable* imagePane_;
     QLabel* statusText_;
     QAction* backgroundAction_;
     MainMenus* menus_;
+    ProgressDisplay* progress_;
     QLabel* pixelText_;
     QLabel* zoomText_;
     std::unique_ptr<platform::RenderDesktopQt> render_;

@@ -8,6 +8,7 @@
 #include "platform_ui/InfoDialog.hpp"
 #include "platform_ui/Lumicorder2.hpp"
 #include "platform_ui/MainMenus.hpp"
+#include "platform_ui/ProgressDisplay.hpp"
 #include "platform_ui/RecentFiles.hpp"
 #include "platform_ui/StopDialog.hpp"
 #include "platform_ui/ToneDialog.hpp"
@@ -26,6 +27,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -126,6 +128,11 @@ TEST(Lumicorder2, StartRendersTheChosenFileAndFrameEndsUpdateThePane) {
     window.getRender("test").getProgress(progress);
     EXPECT_TRUE(progress.isFinished);
     EXPECT_EQ(window.getStatusText(), progress.statusText);
+    // The status bar's progress follows the session's to its end.
+    QProgressBar& bar = window.getProgressDisplay().getBar();
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_EQ(bar.format(), QStringLiteral("complete: %1 frames").arg(progress.framesCompleted));
+    EXPECT_TRUE(window.getProgressDisplay().getTimeText().startsWith(QStringLiteral("time ")));
 
     // The session wrote the picture into the pane's buffer, and the pane shows it.
     const QImage& picture = pane.getBackBuffer();
