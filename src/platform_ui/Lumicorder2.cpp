@@ -90,6 +90,11 @@ Lumicorder2::Lumicorder2(QWidget* parent)
     setWindowIcon(ButtonImages::makeProgramIcon());
     addToolBar(Qt::TopToolBarArea, buttonBar_);
     statusBar()->addWidget(statusText_, 1);
+    // The status line may be cut rather than push the permanent parts out of the window.
+    statusText_->setMinimumWidth(1);
+    for (QLabel* label : {pixelText_, zoomText_}) {
+        label->setContentsMargins(8, 0, 4, 0);
+    }
     statusBar()->addPermanentWidget(progress_);
     statusBar()->addPermanentWidget(pixelText_);
     statusBar()->addPermanentWidget(zoomText_);
@@ -464,6 +469,8 @@ void Lumicorder2::getFormattingNames(std::vector<std::string>& names) {
 
 void Lumicorder2::setStatusText(const std::string& text) {
     statusText_->setText(QString::fromStdString(text));
+    // A narrow window cuts the line; the whole of it stays at hand.
+    statusText_->setToolTip(statusText_->text());
 }
 
 std::string Lumicorder2::getStatusText() const {
@@ -777,7 +784,14 @@ void Lumicorder2::runHelpCommand() {
         "zooms about the cursor. The status bar shows the pixel under the cursor and its "
         "luminance.</p><table cellspacing=\"4\">");
     for (const QAction* action : menus_->getMenuActions()) {
-        text += QStringLiteral("<tr><td>") + action->toolTip().toHtmlEscaped() +
+        // A tooltip is the command's text, then its keys in brackets.
+        const QString tip = action->toolTip();
+        const qsizetype keys =
+            tip.endsWith(QLatin1Char(')')) ? tip.lastIndexOf(QStringLiteral(" (")) : -1;
+        const QString command = keys < 0 ? tip : tip.left(keys);
+        const QString shortcuts = keys < 0 ? QString() : tip.mid(keys + 2).chopped(1);
+        text += QStringLiteral("<tr><td>") + command.toHtmlEscaped() +
+                QStringLiteral("</td><td>&nbsp;&nbsp;</td><td>") + shortcuts.toHtmlEscaped() +
                 QStringLiteral("</td></tr>");
     }
     text += QStringLiteral("</table>");
@@ -819,6 +833,7 @@ void Lumicorder2::showCursorPixel(QPoint pixel) {
         return;
     }
     pixelText_->setText(QStringLiteral("x %1, y %2").arg(pixel.x()).arg(pixel.y()));
+    pixelText_->setToolTip(QStringLiteral("the picture's pixel under the cursor"));
     if (render_ && !pixelProbe_.isActive()) {
         pixelProbe_.start();
     }

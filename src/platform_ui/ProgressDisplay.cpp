@@ -19,7 +19,9 @@ ProgressDisplay::ProgressDisplay(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     bar_->setRange(0, barSteps);
     bar_->setTextVisible(true);
-    bar_->setMinimumWidth(180);
+    bar_->setMinimumWidth(160);
+    bar_->setMaximumWidth(220);
+    times_->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(bar_);
     layout->addWidget(times_);
     clock_.setInterval(1000);
