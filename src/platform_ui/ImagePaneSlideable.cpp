@@ -3,6 +3,7 @@
 #include "platform_ui/GuardedCall.hpp"
 #include "utility/Exception.hpp"
 
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -333,6 +334,14 @@ void ImagePaneSlideable::resizeEvent(QResizeEvent* event) {
 
 void ImagePaneSlideable::scrollContentsBy(int, int) {
     viewport()->update();
+    refreshCursorPixel();
+}
+
+void ImagePaneSlideable::refreshCursorPixel() {
+    // The picture moved under a cursor that stayed where it was.
+    if (viewport()->underMouse()) {
+        reportCursorPixel(QPointF(viewport()->mapFromGlobal(QCursor::pos())));
+    }
 }
 
 bool ImagePaneSlideable::viewportEvent(QEvent* event) {
@@ -443,6 +452,7 @@ void ImagePaneSlideable::applyZoom(double zoom, QPointF anchor) {
     }
     updateCursor();
     viewport()->update();
+    refreshCursorPixel();
     if (zoom_ != previous || isFitting_) {
         emit zoomChanged(zoom_);
     }

@@ -148,6 +148,8 @@ private:
     void updateScrollBars();
     void updateCursor();
     void reportCursorPixel(QPointF panePoint);
+    /// Reports the pixel under the cursor again after the picture moved or was zoomed.
+    void refreshCursorPixel();
     /// Applies a zoom, keeping the picture's point under the anchor in place.
     void applyZoom(double zoom, QPointF anchor);
     double getFittingZoom() const;

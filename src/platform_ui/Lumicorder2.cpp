@@ -14,6 +14,7 @@
 #include "platform_ui/ImagePaneSlideable.hpp"
 #include "platform_ui/InfoDialog.hpp"
 #include "platform_ui/MainMenus.hpp"
+#include "platform_ui/ProgressDisplay.hpp"
 #include "platform_ui/RecentFiles.hpp"
 #include "platform_ui/StopDialog.hpp"
 #include "platform_ui/StringTable.hpp"
@@ -79,6 +80,7 @@ Lumicorder2::Lumicorder2(QWidget* parent)
       backgroundAction_(
           new QAction(QString::fromUtf8(StringTable::lookup(StringTable::setBackground)), this)),
       menus_(nullptr),
+      progress_(new ProgressDisplay(this)),
       pixelText_(new QLabel(this)),
       zoomText_(new QLabel(this)) {
     logLine("wm_create");
@@ -86,6 +88,12 @@ Lumicorder2::Lumicorder2(QWidget* parent)
     setWindowIcon(ButtonImages::makeProgramIcon());
     addToolBar(Qt::TopToolBarArea, buttonBar_);
     statusBar()->addWidget(statusText_, 1);
+    // The status line may be cut rather than push the permanent parts out of the window.
+    statusText_->setMinimumWidth(1);
+    for (QLabel* label : {pixelText_, zoomText_}) {
+        label->setContentsMargins(8, 0, 4, 0);
+    }
+    statusBar()->addPermanentWidget(progress_);
     statusBar()->addPermanentWidget(pixelText_);
     statusBar()->addPermanentWidget(zoomText_);
 
@@ -159,7 +167,7 @@ bool Lumicorder2::onCommand(int command) {
         runStopCommand();
         return true;
     case Commands::save:
-        runSaveCommand();
+        runSaveCommand(false);
         return true;
     case Commands::glare:
         runGlareCommand();
@@ -193,6 +201,17 @@ void Lumicorder2::onFrameEnd(const std::string& text, bool isImageChanged) {
         imagePane_->redraw();
     }
     setStatusText(text);
+    showProgress();
+}
+
+void Lumicorder2::showProgress() {
+    if (!render_) {
+        progress_->clear();
+        return;
+    }
+    control::RenderProgress progress;
+    render_->getProgress(progress);
+    progress_->showProgress(progress);
 }
 
 void Lumicorder2::onRenderUpdate(const std::string& text, bool isImageChanged) {
@@ -295,6 +314,7 @@ void Lumicorder2::deleteRender() {
     // Out of the member first, so that nothing reaches a session that is being destroyed.
     std::unique_ptr<platform::RenderDesktopQt> render = std::move(render_);
     render.reset();
+    progress_->clear();
     changeEnablementForNoRender();
 }
 
@@ -316,7 +336,10 @@ void Lumicorder2::start(const std::string& path, int fileNameOffset, int extensi
         platform::RenderDesktopQt& render = getRender("start");
         changeEnablementForRender();
         setWindowTitle(QString::fromStdString(chosen.getTitle()));
+        renderName_ = chosen.getName();
+        lastSavedPath_.clear();
         render.start();
+        showProgress();
     } catch (...) {
         setWindowTitle(QString::fromUtf8(programTitle));
         changeEnablementForIdle();
@@ -361,6 +384,10 @@ void Lumicorder2::save(const std::string& path, int extensionPosition) {
     const int formatIndex = ChosenFile(path, 0, extensionPosition).getFormatIndex(names);
     render.writeImageFile(formatIndex, path);
     logLine("saved image file: " + path);
+    lastSavedPath_ = path;
+    statusBar()->showMessage(QStringLiteral("saved image file: ") +
+                                 QDir::toNativeSeparators(QString::fromStdString(path)),
+                             savedMessageMilliseconds);
 }
 
 bool Lumicorder2::isCloseAllowed() {
@@ -426,18 +453,22 @@ void Lumicorder2::getFormattingNames(std::vector<std::string>& names) {
 
 void Lumicorder2::setStatusText(const std::string& text) {
     statusText_->setText(QString::fromStdString(text));
+    // A narrow window cuts the line; the whole of it stays at hand.
+    statusText_->setToolTip(statusText_->text());
 }
 
 std::string Lumicorder2::getStatusText() const {
     return statusText_->text().toStdString();
 }
 
-bool Lumicorder2::runHandler(const std::function<void()>& handler) {
+bool Lumicorder2::runHandler(const std::function<void()>& handler, const QString& context) {
     const std::optional<std::string> error = GuardedCall::run(handler);
     if (!error) {
         return true;
     }
-    QMessageBox::critical(this, QString::fromUtf8(programTitle), QString::fromStdString(*error));
+    const QString text = QString::fromStdString(*error);
+    QMessageBox::critical(this, QString::fromUtf8(programTitle),
+                          context.isEmpty() ? text : context + QStringLiteral("\n\n") + text);
     return false;
 }
 
@@ -488,7 +519,9 @@ void Lumicorder2::runStartCommand() {
     if (!dialog.run(extensionPosition, fileNameOffset, path)) {
         return;
     }
-    start(path, fileNameOffset, extensionPosition);
+    runHandler([&] { start(path, fileNameOffset, extensionPosition); },
+               QStringLiteral("Rendering %1 could not start.")
+                   .arg(QDir::toNativeSeparators(QString::fromStdString(path))));
 }
 
 void Lumicorder2::runStopCommand() {
@@ -502,17 +535,38 @@ void Lumicorder2::runStopCommand() {
     }
 }
 
-void Lumicorder2::runSaveCommand() {
+void Lumicorder2::runSaveCommand(bool isAskingAlways) {
     std::vector<std::string> names;
     getFormattingNames(names);
-    FileDialog dialog(StringTable::get(StringTable::saveImageTitle), std::string(), names, this);
-    int extensionPosition = 0;
-    int fileNameOffset = 0;
     std::string path;
-    if (!dialog.run(extensionPosition, fileNameOffset, path)) {
-        return;
+    int extensionPosition = 0;
+    if (!isAskingAlways && !lastSavedPath_.empty()) {
+        // Saved before in this render: the better picture replaces that file.
+        path = lastSavedPath_;
+        extensionPosition =
+            ChosenFile::fromPath(
+                path, FileExtensions::getPatternExtensions(FileExtensions::makePattern(names)))
+                .getExtensionPosition();
+    } else {
+        FileDialog dialog(StringTable::get(StringTable::saveImageTitle), std::string(), names,
+                          this);
+        dialog.selectFile(QString::fromStdString(getDefaultSavePath()));
+        int fileNameOffset = 0;
+        if (!dialog.run(extensionPosition, fileNameOffset, path)) {
+            return;
+        }
     }
-    save(path, extensionPosition);
+    runHandler([&] { save(path, extensionPosition); },
+               QStringLiteral("The picture %1 could not be saved.")
+                   .arg(QDir::toNativeSeparators(QString::fromStdString(path))));
+}
+
+std::string Lumicorder2::getDefaultSavePath() const {
+    if (!lastSavedPath_.empty()) {
+        return lastSavedPath_;
+    }
+    const std::string name = renderName_.empty() ? std::string("picture") : renderName_;
+    return QDir::current().filePath(QString::fromStdString(name + ".srgb.png")).toStdString();
 }
 
 void Lumicorder2::runGlareCommand() {
@@ -579,7 +633,9 @@ void Lumicorder2::openFile(const std::string& path) {
     }
     switch (kind) {
     case FileKind::render:
-        startFile(path);
+        runHandler([&] { startFile(path); },
+                   QStringLiteral("Rendering %1 could not start.")
+                       .arg(QDir::toNativeSeparators(QString::fromStdString(path))));
         return;
     case FileKind::picture:
         showPicture(path);
@@ -648,6 +704,8 @@ void Lumicorder2::showPicture(const std::string& path) {
     const QFileInfo info(fileName);
     setWindowTitle(QString::fromUtf8(programTitle) + QStringLiteral("  |  ") + info.fileName() +
                    QStringLiteral("  (") + info.absolutePath() + QLatin1Char(')'));
+    renderName_.clear();
+    lastSavedPath_.clear();
     setStatusText("showing picture " + path);
     logLine("showing picture: " + path);
 }
@@ -710,7 +768,14 @@ void Lumicorder2::runHelpCommand() {
         "zooms about the cursor. The status bar shows the pixel under the cursor and its "
         "luminance.</p><table cellspacing=\"4\">");
     for (const QAction* action : menus_->getMenuActions()) {
-        text += QStringLiteral("<tr><td>") + action->toolTip().toHtmlEscaped() +
+        // A tooltip is the command's text, then its keys in brackets.
+        const QString tip = action->toolTip();
+        const qsizetype keys =
+            tip.endsWith(QLatin1Char(')')) ? tip.lastIndexOf(QStringLiteral(" (")) : -1;
+        const QString command = keys < 0 ? tip : tip.left(keys);
+        const QString shortcuts = keys < 0 ? QString() : tip.mid(keys + 2).chopped(1);
+        text += QStringLiteral("<tr><td>") + command.toHtmlEscaped() +
+                QStringLiteral("</td><td>&nbsp;&nbsp;</td><td>") + shortcuts.toHtmlEscaped() +
                 QStringLiteral("</td></tr>");
     }
     text += QStringLiteral("</table>");
@@ -724,7 +789,7 @@ void Lumicorder2::connectMenus() {
     connect(&menus_->getSaveAsAction(), &QAction::triggered, this, [this] {
         runHandler([&] {
             if (buttonBar_->isButtonEnabled(Commands::save)) {
-                runSaveCommand();
+                runSaveCommand(true);
             }
         });
     });
@@ -752,6 +817,7 @@ void Lumicorder2::showCursorPixel(QPoint pixel) {
         return;
     }
     pixelText_->setText(QStringLiteral("x %1, y %2").arg(pixel.x()).arg(pixel.y()));
+    pixelText_->setToolTip(QStringLiteral("the picture's pixel under the cursor"));
     if (render_ && !pixelProbe_.isActive()) {
         pixelProbe_.start();
     }

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QString>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@ namespace lumicorder2::platform_ui {
 class ButtonBar;
 class ImagePaneSlideable;
 class MainMenus;
+class ProgressDisplay;
 
 /// The desktop program's main window: the button bar at the top, the image pane inside a
 /// sunken 2-pixel edge in the middle and the status bar at the bottom, titled "Lumicorder2".
@@ -34,9 +36,9 @@ class MainMenus;
 /// actions), of the buttons' keys (O P S T I A G without Ctrl, Alt or Meta, on release, only
 /// while the button is enabled; the seven keys are taken either way) and of "set background"
 /// (a menu entry and the image pane's and the window's context menu). The status bar shows
-/// the render's status, the picture's pixel under the cursor with its luminance, and the
-/// zoom. Every handler runs inside one catch: an
-/// exception is logged "***  " + text and shown in an error box captioned "Lumicorder2".
+/// the render's status, its progress (frames and times), the picture's pixel under the cursor with
+/// its luminance, and the zoom. Every handler runs inside one catch: an exception is logged "***  "
+/// + text and shown in an error box captioned "Lumicorder2".
 ///
 /// The window owns at most one render session at a time. "start" makes a session for a chosen
 /// scene or options file, gives it the pane's pixel buffer and starts it; "stop" stops it
@@ -64,6 +66,8 @@ public:
     static constexpr int watchdogMilliseconds = 8000;
     /// How long the pixel under the cursor waits before its luminance is read.
     static constexpr int pixelProbeMilliseconds = 60;
+    /// How long the status bar names a file just saved.
+    static constexpr int savedMessageMilliseconds = 15000;
     static constexpr int smallestWidth = 480;
     static constexpr int smallestHeight = 360;
     /// The luminance (cd/m2) the light adaptation dialog starts from without a session.
@@ -223,14 +227,22 @@ public:
 
     MainMenus& getMenus() noexcept { return *menus_; }
 
+    ProgressDisplay& getProgressDisplay() noexcept { return *progress_; }
+
     /// The status bar's texts of the picture's pixel under the cursor with its luminance, and
     /// of the zoom.
     QString getPixelText() const;
     QString getZoomText() const;
 
     /// Runs a handler inside the window's catch: an exception is logged and shown in an error
-    /// box. Returns whether the handler returned normally.
-    bool runHandler(const std::function<void()>& handler);
+    /// box, after the context (a sentence naming the file the handler worked on) when there is
+    /// one. Returns whether the handler returned normally.
+    bool runHandler(const std::function<void()>& handler, const QString& context = QString());
+
+    /// Where the save dialog starts: the file this render was last saved to, otherwise the
+    /// render's name with ".srgb.png" in the current folder (the folder of the file last
+    /// chosen in a file dialog).
+    std::string getDefaultSavePath() const;
 
 protected:
     void keyReleaseEvent(QKeyEvent* event) override;
@@ -241,7 +253,9 @@ protected:
 private:
     void runStartCommand();
     void runStopCommand();
-    void runSaveCommand();
+    /// The save command: to the file this render was last saved to, or (always when asked
+    /// to) to a file chosen in the save dialog. A failure is shown naming the file.
+    void runSaveCommand(bool isAskingAlways);
     void runGlareCommand();
     void runToneCommand();
     void runInfoCommand();
@@ -255,18 +269,25 @@ private:
     void showCursorPixel(QPoint pixel);
     void showPixelLuminance();
     void showZoom();
+    /// The session's progress in the status bar; emptied without a session.
+    void showProgress();
 
     ButtonBar* buttonBar_;
     ImagePaneSlideable* imagePane_;
     QLabel* statusText_;
     QAction* backgroundAction_;
     MainMenus* menus_;
+    ProgressDisplay* progress_;
     QLabel* pixelText_;
     QLabel* zoomText_;
     std::unique_ptr<platform::RenderDesktopQt> render_;
     QTimer watchdog_;
     QTimer pixelProbe_;
     QPoint cursorPixel_;
+    /// The name of the file being rendered (without folder and extension), and where its
+    /// picture was last saved; both empty without a render.
+    std::string renderName_;
+    std::string lastSavedPath_;
 };
 
 }  // namespace lumicorder2::platform_ui

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QMessageBox>
@@ -24,12 +26,21 @@ namespace lumicorder2::platform_ui {
 
 int ProgramEntry::run(int& argc, char** argv) {
     QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumicorder2"));
+    QCoreApplication::setApplicationName(QStringLiteral("lumicorder2"));
     const std::unique_ptr<QLockFile> lock = lockSingleInstance();
     if (!lock) {
         return handOver(getFileArgument(application.arguments()));
     }
     korvane::system::SystemException::setResourceTextLookup(&StringTable::lookup);
-    korvane::utility::LogThreadSafe::setLog(logFileName, true);
+    const std::string logPath = getLogPath();
+    rotateLog(logPath, logRotationBytes);
+    korvane::utility::LogThreadSafe::setLog(logPath.c_str(), true, true);
+    {
+        korvane::utility::Logger log;
+        log << "started " << QDateTime::currentDateTime().toString(Qt::ISODate).toStdString()
+            << "  process " << static_cast<long long>(QCoreApplication::applicationPid());
+    }
     {
         korvane::utility::Logger log;
         log << getBanner();
@@ -64,7 +75,7 @@ int ProgramEntry::run(int& argc, char** argv) {
         // shown over it, as after a choice in the start dialog.
         Lumicorder2* shown = window.get();
         QTimer::singleShot(0, shown, [shown, path = *fileName] {
-            shown->runHandler([&] { shown->startFile(path); });
+            shown->runHandler([&] { shown->openFile(path); });
         });
     }
     const int code = application.exec();
@@ -123,6 +134,25 @@ std::unique_ptr<QLockFile> ProgramEntry::lockSingleInstance() {
         return nullptr;
     }
     return lock;
+}
+
+std::string ProgramEntry::getLogPath() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::tempPath();
+    }
+    QDir().mkpath(folder);
+    return QDir(folder).filePath(QString::fromUtf8(logFileName)).toStdString();
+}
+
+bool ProgramEntry::rotateLog(const std::string& path, qint64 maximumBytes) {
+    const QString file = QString::fromStdString(path);
+    if (QFileInfo(file).size() <= maximumBytes) {
+        return false;
+    }
+    const QString aside = file + QStringLiteral(".1");
+    QFile::remove(aside);
+    return QFile::rename(file, aside);
 }
 
 std::string ProgramEntry::getBanner() {

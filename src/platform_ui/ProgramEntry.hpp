@@ -14,8 +14,10 @@ namespace lumicorder2::platform_ui {
 /// without logging: the running copy opens the file and comes to the front, or, busy
 /// rendering, answers why not, which the second copy shows in a message box. The first copy
 /// sets up the log
-/// "lumicorder2.log", logs the banner, shows the main window and runs the event loop until the
-/// window closes. The program's `main` calls `run` and returns its result. The main thread.
+/// "lumicorder2.log" in the user's data folder (added to run after run, moved aside when it
+/// has grown past 1 MiB), logs a start line with the date and the process, the banner, shows the
+/// main window and runs the event loop until the window closes. The program's `main` calls `run`
+/// and returns its result. The main thread.
 ///
 /// Command line: `lumicorder2 [FILE]`. With a scene or options file named (FILE, relative to
 /// the current folder or absolute), the program starts rendering it at once, as if it had been
@@ -26,6 +28,9 @@ class ProgramEntry {
 public:
     static constexpr const char* version = "Lumicorder 2.1";
     static constexpr const char* logFileName = "lumicorder2.log";
+    /// A log that has grown past this many bytes is moved aside ("lumicorder2.log.1", which
+    /// replaces the one before) when the program starts.
+    static constexpr qint64 logRotationBytes = 1024 * 1024;
 
     /// Returns the event loop's exit code, 0 when the window could not be made (then its
     /// exception has been logged and shown), or in a second copy the result of `handOver`.
@@ -50,6 +55,14 @@ public:
     /// Takes the single-instance lock at `getLockPath`, held until the result is destroyed;
     /// none while another copy (of any process, this one too) holds it.
     static std::unique_ptr<QLockFile> lockSingleInstance();
+
+    /// The log's path: the user's data folder for the program (made when missing) and
+    /// "lumicorder2.log". Needs the application's names to be set.
+    static std::string getLogPath();
+
+    /// Moves the file to its name + ".1" when it is larger than the given size; returns
+    /// whether it did.
+    static bool rotateLog(const std::string& path, qint64 maximumBytes);
 
     /// "# Lumicorder 2.1 : built HH:MM:SS Mmm dd yyyy #" with this build's time and date.
     static std::string getBanner();

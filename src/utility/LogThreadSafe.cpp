@@ -16,6 +16,7 @@ struct LogState {
     std::recursive_mutex lock;
     std::string configuredFileName;
     bool configuredIsOn = false;
+    bool configuredIsAppended = false;
     LogThreadSafe* log = nullptr;
 };
 
@@ -33,10 +34,10 @@ const void* currentThreadIdentifier() {
 
 }  // namespace
 
-LogThreadSafe::LogThreadSafe(const std::string& fileName, bool isOn)
+LogThreadSafe::LogThreadSafe(const std::string& fileName, bool isOn, bool isAppended)
     : fileName_(fileName.empty() ? defaultFileName : fileName), isOn_(isOn) {
     if (isOn_) {
-        file_.open(fileName_, std::ios::out | std::ios::trunc);
+        file_.open(fileName_, std::ios::out | (isAppended ? std::ios::app : std::ios::trunc));
     }
 }
 
@@ -44,12 +45,13 @@ LogThreadSafe& LogThreadSafe::instance() {
     // Callers hold the log lock.
     LogState& state = logState();
     if (state.log == nullptr) {
-        state.log = new LogThreadSafe(state.configuredFileName, state.configuredIsOn);
+        state.log = new LogThreadSafe(state.configuredFileName, state.configuredIsOn,
+                                      state.configuredIsAppended);
     }
     return *state.log;
 }
 
-void LogThreadSafe::setLog(const char* fileName, bool isOn) {
+void LogThreadSafe::setLog(const char* fileName, bool isOn, bool isAppended) {
     LogState& state = logState();
     std::lock_guard lock(state.lock);
     if (fileName != nullptr) {
@@ -59,6 +61,7 @@ void LogThreadSafe::setLog(const char* fileName, bool isOn) {
         }
     }
     state.configuredIsOn = isOn;
+    state.configuredIsAppended = isAppended;
 }
 
 bool LogThreadSafe::isLogging() {

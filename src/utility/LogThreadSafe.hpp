@@ -14,8 +14,9 @@ class LogThreadSafe {
 public:
     static constexpr const char* defaultFileName = "LogThreadSafe.Log";
 
-    /// A null name keeps the configured name; an empty one stands for the default name.
-    static void setLog(const char* fileName, bool isOn);
+    /// A null name keeps the configured name; an empty one stands for the default name. The
+    /// file is replaced when the log is first used, or with isAppended kept and added to.
+    static void setLog(const char* fileName, bool isOn, bool isAppended = false);
     static bool isLogging();
     static void log(const std::string& text);
 
@@ -23,7 +24,7 @@ public:
     LogThreadSafe& operator=(const LogThreadSafe&) = delete;
 
 private:
-    LogThreadSafe(const std::string& fileName, bool isOn);
+    LogThreadSafe(const std::string& fileName, bool isOn, bool isAppended);
     static LogThreadSafe& instance();
     void write(const std::string& text);
 

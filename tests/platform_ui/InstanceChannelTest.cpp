@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTemporaryDir>
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,9 @@ TEST(InstanceServer, NoRunningCopyIsNoAnswer) {
 }
 
 TEST(InstanceServer, RunningWindowOpensTheHandedOverFileOrSaysItIsBusy) {
+    // Starting a file moves the current folder to the file's, which goes with the test.
+    const QString current = QDir::currentPath();
+    const std::shared_ptr<void> restore(nullptr, [&](void*) { QDir::setCurrent(current); });
     const SocketName name;
     test::TinyRender render;
     Lumicorder2 window;

@@ -8,6 +8,7 @@
 #include "platform_ui/InfoDialog.hpp"
 #include "platform_ui/Lumicorder2.hpp"
 #include "platform_ui/MainMenus.hpp"
+#include "platform_ui/ProgressDisplay.hpp"
 #include "platform_ui/RecentFiles.hpp"
 #include "platform_ui/StopDialog.hpp"
 #include "platform_ui/ToneDialog.hpp"
@@ -26,7 +27,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -125,6 +128,11 @@ TEST(Lumicorder2, StartRendersTheChosenFileAndFrameEndsUpdateThePane) {
     window.getRender("test").getProgress(progress);
     EXPECT_TRUE(progress.isFinished);
     EXPECT_EQ(window.getStatusText(), progress.statusText);
+    // The status bar's progress follows the session's to its end.
+    QProgressBar& bar = window.getProgressDisplay().getBar();
+    EXPECT_EQ(bar.value(), bar.maximum());
+    EXPECT_EQ(bar.format(), QStringLiteral("complete: %1 frames").arg(progress.framesCompleted));
+    EXPECT_TRUE(window.getProgressDisplay().getTimeText().startsWith(QStringLiteral("time ")));
 
     // The session wrote the picture into the pane's buffer, and the pane shows it.
     const QImage& picture = pane.getBackBuffer();
@@ -184,6 +192,7 @@ bool dropFile(Lumicorder2& window, const std::string& path) {
 }
 
 TEST(Lumicorder2, DroppedSceneStartsAndStaysInTheRecentFilesOfTheNextRun) {
+    const CurrentFolder current;
     RecentFiles::clear();
     TinyRender render;
     const std::string scene = render.path(".scene.lx.xml").string();
@@ -455,6 +464,60 @@ TEST(Lumicorder2, SaveThatFailsLeavesTheFileItWouldReplace) {
     EXPECT_THROW(window.save(missing, static_cast<int>(missing.size()) - 4),
                  korvane::utility::Exception);
     EXPECT_FALSE(std::filesystem::exists(render.getFolder() / "missing"));
+}
+
+TEST(Lumicorder2, SaveProposesTheRenderNameSavesAgainWithoutAskingAndNamesTheFile) {
+    const CurrentFolder keep;
+    TinyRender render;
+    Lumicorder2 window;
+    window.show();
+    startRender(window, render);
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    const std::filesystem::path folder = render.getFolder() / "pictures";
+    std::filesystem::create_directory(folder);
+    QDir::setCurrent(QString::fromStdString(folder.string()));
+    const std::string proposed = (folder / "render.srgb.png").string();
+
+    // The first save asks, proposing the render's name in the current folder.
+    QString offered;
+    onNextModal<FileDialog>(&window, [&](FileDialog& dialog) {
+        offered = dialog.selectedFiles().value(0);
+        dialog.accept();
+    });
+    window.onCommand(Commands::save);
+    EXPECT_EQ(offered.toStdString(), proposed);
+    ASSERT_TRUE(std::filesystem::exists(proposed));
+    EXPECT_EQ(window.statusBar()->currentMessage().toStdString(),
+              "saved image file: " +
+                  QDir::toNativeSeparators(QString::fromStdString(proposed)).toStdString());
+
+    // Saving again replaces that file without a dialog (a dialog would be left open).
+    std::filesystem::remove(proposed);
+    window.onCommand(Commands::save);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(proposed));
+
+    // "Save as" always asks, starting from the file saved last.
+    offered.clear();
+    onNextModal<FileDialog>(&window, [&](FileDialog& dialog) {
+        offered = dialog.selectedFiles().value(0);
+        dialog.reject();
+    });
+    window.getMenus().getSaveAsAction().trigger();
+    EXPECT_EQ(offered.toStdString(), proposed);
+
+    // A save that fails names the file and the reason.
+    std::filesystem::remove_all(folder);
+    QString text;
+    onNextModal<QMessageBox>(&window, [&](QMessageBox& box) {
+        text = box.text();
+        box.accept();
+    });
+    window.onCommand(Commands::save);
+    const QString named = QStringLiteral("The picture %1 could not be saved.\n\n")
+                              .arg(QDir::toNativeSeparators(QString::fromStdString(proposed)));
+    EXPECT_TRUE(text.startsWith(named)) << text.toStdString();
+    EXPECT_GT(text.size(), named.size()) << "no reason given";
 }
 
 TEST(Lumicorder2, ToneAndInfoWorkOnTheEndedRender) {

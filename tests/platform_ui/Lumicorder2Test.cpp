@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -248,7 +249,9 @@ TEST(Lumicorder2, F1ShowsTheHelpWithEveryMenuCommand) {
     QTest::keyClick(&window, Qt::Key_F1);
     EXPECT_EQ(caption, QStringLiteral("Lumicorder2 Help"));
     EXPECT_TRUE(text.contains(QStringLiteral("Fit to Window")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Light Adaptation (T)")));
+    // Each command in a row with its keys.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Light Adaptation<.*?<td>T</td>"))))
+        << text.toStdString();
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
@@ -59,6 +61,48 @@ TEST(ProgramEntry, WithoutAChosenFolderTheLockIsTheUsersOwn) {
                 QFileInfo(QString::fromStdString(path)).fileName() ==
                     QStringLiteral("lumicorder2-%1").arg(static_cast<qulonglong>(::getuid())))
         << path;
+}
+
+TEST(ProgramEntry, LogLivesInTheUsersDataFolder) {
+    // The user's data folder moved into the test's own for the look-up.
+    const QTemporaryDir home;
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumicorder2"));
+    QCoreApplication::setApplicationName(QStringLiteral("lumicorder2"));
+    const std::string path = ProgramEntry::getLogPath();
+    QCoreApplication::setOrganizationName(QString());
+    QCoreApplication::setApplicationName(QString());
+    if (previous.isEmpty()) {
+        qunsetenv("XDG_DATA_HOME");
+    } else {
+        qputenv("XDG_DATA_HOME", previous);
+    }
+    const QString folder = home.filePath(QStringLiteral("Lumicorder2/lumicorder2"));
+    EXPECT_EQ(path, (folder + QStringLiteral("/lumicorder2.log")).toStdString());
+    EXPECT_TRUE(QDir(folder).exists());
+}
+
+TEST(ProgramEntry, LogIsMovedAsideOnlyWhenItHasGrownTooLarge) {
+    const QTemporaryDir folder;
+    const QString log = folder.filePath(QStringLiteral("lumicorder2.log"));
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(log + QStringLiteral(".1"), "older");
+    write(log, QByteArray(100, 'x'));
+    EXPECT_FALSE(ProgramEntry::rotateLog(log.toStdString(), 100));
+    EXPECT_TRUE(QFile::exists(log));
+    write(log, QByteArray(101, 'y'));
+    EXPECT_TRUE(ProgramEntry::rotateLog(log.toStdString(), 100));
+    EXPECT_FALSE(QFile::exists(log));
+    QFile aside(log + QStringLiteral(".1"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), QByteArray(101, 'y'));
+    EXPECT_FALSE(
+        ProgramEntry::rotateLog(folder.filePath(QStringLiteral("none.log")).toStdString(), 0));
 }
 
 TEST(ProgramEntry, FileArgumentIsTheFirstArgumentMadeAbsolute) {

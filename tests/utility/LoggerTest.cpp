@@ -127,6 +127,19 @@ TEST(Logger, EntriesStartOnANewLineWithTheThreadIdentifier) {
     });
 }
 
+TEST(Logger, AppendingLogKeepsWhatTheFileHeldAndAReplacingOneDoesNot) {
+    for (const bool isAppended : {true, false}) {
+        SCOPED_TRACE(isAppended);
+        expectInFreshLog([isAppended] {
+            std::ofstream("test.log", std::ios::binary) << "\n~0x1~  earlier run";
+            LogThreadSafe::setLog("test.log", true, isAppended);
+            Logger() << "this run";
+            return isAppended ? compareTexts("test.log", {"earlier run", "this run"})
+                              : compareTexts("test.log", {"this run"});
+        });
+    }
+}
+
 TEST(Logger, ValuesAreWrittenInTheFixedForms) {
     expectInFreshLog([] {
         LogThreadSafe::setLog("test.log", true);
