@@ -183,9 +183,7 @@ bool MeshBvh::intersect(const ObjectRenderableId& id, const Ray& ray, bool isSam
         const std::vector<Triangle>& items = bvh_.getItems();
         float nearest = FLT_MAX;
         bvh_.traverse(boxRay, nearest, [&](std::uint32_t first, std::uint32_t end, float& limit) {
-            for (std::uint32_t i = first; i < end; ++i) {
-                hit.offer(items[i], positions_);
-            }
+            hit.offer(items.data() + first, items.data() + end, positions_);
             limit = hit.getDistance();
             return false;
         });
