@@ -71,6 +71,9 @@ public:
     /// Items in hierarchy order.
     const std::vector<Item>& getItems() const noexcept { return items_; }
 
+    /// The same, writable, for changes that leave their boxes as they are.
+    std::vector<Item>& getItems() noexcept { return items_; }
+
     const std::vector<BvhNode4>& getNodes() const noexcept { return nodes_; }
 
     int getDepth() const noexcept { return depth_; }
@@ -110,6 +113,7 @@ public:
                 const int i = __builtin_ctz(static_cast<unsigned>(mask));
                 mask &= mask - 1;
                 const Kept kept{node.children[i], entries[i]};
+                prefetch(kept.child);
                 std::size_t slot = stackSize++;
                 while (slot > first && stack[slot - 1].entry < kept.entry) {
                     stack[slot] = stack[slot - 1];
@@ -142,6 +146,17 @@ public:
     }
 
 private:
+    /// Starts loading what a kept child will need: its node, or its leaf's items.
+    void prefetch(std::uint32_t child) const noexcept {
+        if (BvhNode4::isLeaf(child)) {
+            __builtin_prefetch(&items_[BvhNode4::firstOf(child)]);
+        } else {
+            const char* address = reinterpret_cast<const char*>(&nodes_[child]);
+            __builtin_prefetch(address);
+            __builtin_prefetch(address + 64);
+        }
+    }
+
     std::vector<BvhNode4> nodes_;
     std::vector<Item> items_;
     int depth_ = 0;

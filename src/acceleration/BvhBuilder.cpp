@@ -332,7 +332,8 @@ std::uint32_t collapseNode(const CollapseInput& input, std::uint32_t root,
             target.coneAxis[axis][i] = 0;
         }
         target.children[i] = 0;
-        target.coneThreshold[i] = BvhNode4::neverFine;
+        // Empty slots count as fine for every ray: their empty box is never met anyway.
+        target.coneThreshold[i] = 0;
     }
     for (int i = 0; i < memberCount; ++i) {
         const BvhNode& node = binary[members[i]];

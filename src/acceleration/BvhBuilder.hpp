@@ -30,7 +30,7 @@ public:
     /// No leaf holds more items than this.
     static constexpr int maxLeafSize = 8;
     /// Nodes of at most this many items are always leaves.
-    static constexpr int minLeafSize = 4;
+    static constexpr int minLeafSize = 6;
     /// Strictly greater than the depth of any hierarchy built (root depth 1).
     static constexpr int depthLimit = 64;
 

@@ -13,8 +13,9 @@ namespace lumicorder2::acceleration {
 /// and a threshold (an unsigned byte over 250) such that every direction d with
 /// |axis · d| ≥ threshold meets the normal lines of all the child's items at an incidence
 /// |n · d| of at least the hierarchy's fine incidence. A threshold of 255 (above any |axis·d|)
-/// never holds: inner children, and leaves holding items without a normal line. Unused slots
-/// have an empty box (lower +∞, upper −∞), which no ray meets.
+/// never holds: children whose items have no common cone, or hold an item without a normal
+/// line. Unused slots have an empty box (lower +∞, upper −∞), which no ray meets, and
+/// threshold 0.
 struct alignas(64) BvhNode4 {
     static constexpr std::uint32_t leafBit = 0x80000000u;
     static constexpr int countShift = 24;

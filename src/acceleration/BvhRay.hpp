@@ -37,11 +37,9 @@ public:
     /// Whether the ray meets the grown boxes of the four children of `node` within [0, limit]:
     /// bit i of the answer is set when it meets child i's, and `entries[i]` is then the
     /// distance (at least 0) at which it enters it.
-    int meets(const BvhNode4& node, float limit, float entries[4]) const noexcept {
+    [[gnu::always_inline]] int meets(const BvhNode4& node, float limit,
+                                     float entries[4]) const noexcept {
 #if defined(__SSE2__)
-        const __m128 coarseNear = entry(node, coarse_);
-        const __m128 coarseMet = _mm_cmple_ps(coarseNear, leave(node, coarse_, limit));
-        const __m128 fineMet = _mm_cmple_ps(entry(node, fine_), leave(node, fine_, limit));
         // Rows of signed bytes (axis x, y, z) and one of unsigned bytes (threshold), widened.
         const __m128i cone = _mm_load_si128(reinterpret_cast<const __m128i*>(node.coneAxis));
         const __m128i low = _mm_unpacklo_epi8(cone, cone);
@@ -55,10 +53,22 @@ public:
                                                  _mm_mul_ps(y, _mm_set1_ps(coneDirection_[1]))),
                                       _mm_mul_ps(z, _mm_set1_ps(coneDirection_[2])));
         const __m128 isFine = _mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), dot), threshold);
-        const __m128 met = _mm_or_ps(_mm_and_ps(isFine, fineMet), _mm_andnot_ps(isFine, coarseMet));
+        const int fineMask = _mm_movemask_ps(isFine);
+        if (fineMask == 0xF) {
+            const __m128 fineNear = entry(node, fine_);
+            _mm_storeu_ps(entries, fineNear);
+            return _mm_movemask_ps(_mm_cmple_ps(fineNear, leave(node, fine_, limit)));
+        }
+        const __m128 coarseNear = entry(node, coarse_);
+        const __m128 coarseMet = _mm_cmple_ps(coarseNear, leave(node, coarse_, limit));
         // The coarse entry is never later than the fine one.
         _mm_storeu_ps(entries, coarseNear);
-        return _mm_movemask_ps(met);
+        if (fineMask == 0) {
+            return _mm_movemask_ps(coarseMet);
+        }
+        const __m128 fineMet = _mm_cmple_ps(entry(node, fine_), leave(node, fine_, limit));
+        return _mm_movemask_ps(
+            _mm_or_ps(_mm_and_ps(isFine, fineMet), _mm_andnot_ps(isFine, coarseMet)));
 #else
         int mask = 0;
         for (int i = 0; i < 4; ++i) {
@@ -100,7 +110,7 @@ private:
 
 #if defined(__SSE2__)
     /// Per child, the distance at which the ray enters the grown box (at least 0).
-    __m128 entry(const BvhNode4& node, const Planes& planes) const noexcept {
+    [[gnu::always_inline]] __m128 entry(const BvhNode4& node, const Planes& planes) const noexcept {
         const __m128 x = _mm_add_ps(
             _mm_mul_ps(_mm_load_ps(node.bounds[near_[0]]), _mm_load_ps(planes.nearScale[0])),
             _mm_load_ps(planes.nearOffset[0]));
@@ -116,7 +126,8 @@ private:
 
     /// Per child, the distance at which it leaves the grown box, at most `limit`; a
     /// not-a-number (∞ × 0 in an empty slot) loses to the limit.
-    __m128 leave(const BvhNode4& node, const Planes& planes, float limit) const noexcept {
+    [[gnu::always_inline]] __m128 leave(const BvhNode4& node, const Planes& planes,
+                                        float limit) const noexcept {
         const __m128 x = _mm_add_ps(
             _mm_mul_ps(_mm_load_ps(node.bounds[far_[0]]), _mm_load_ps(planes.farScale[0])),
             _mm_load_ps(planes.farOffset[0]));

@@ -30,6 +30,8 @@ void MeshBvh::clear() noexcept {
     bvh_.clear();
     positions_.clear();
     positions_.shrink_to_fit();
+    newIndex_.clear();
+    newIndex_.shrink_to_fit();
     cone_.clear();
     spread_ = 0.0f;
     widening_ = 0.0f;
@@ -38,7 +40,8 @@ void MeshBvh::clear() noexcept {
 }
 
 std::size_t MeshBvh::getByteSize() const noexcept {
-    return bvh_.getByteSize() + positions_.size() * sizeof(Vector3f) + cone_.getByteSize();
+    return bvh_.getByteSize() + positions_.size() * sizeof(Vector3f) +
+           newIndex_.size() * sizeof(std::uint16_t) + cone_.getByteSize();
 }
 
 void MeshBvh::build(std::vector<Vector3f> positions,
@@ -106,7 +109,6 @@ void MeshBvh::build(std::vector<Vector3f> positions,
     fineSpread_ = (32.0f * largestFineConditioning + 8.0f) * roundoff;
     fineWidening_ = 2.0f * fineSpread_ * longestEdge;
     positions_ = std::move(positions);
-    cone_.build(positions_, triangles, unbounded);
     bvh_.build(
         std::move(bounded),
         [this, &lines](const Triangle& triangle) {
@@ -122,12 +124,53 @@ void MeshBvh::build(std::vector<Vector3f> positions,
             return box;
         },
         fineIncidence);
+    renumberVertices();
+    if (unbounded.empty()) {
+        return;
+    }
+    // The cone hierarchy's triangles, in the new numbering.
+    std::vector<TriangleImplicit> renumbered = triangles;
+    for (TriangleImplicit& triangle : renumbered) {
+        triangle = TriangleImplicit(vertexIndex(triangle.getVertexIndex(0)),
+                                    vertexIndex(triangle.getVertexIndex(1)),
+                                    vertexIndex(triangle.getVertexIndex(2)));
+    }
+    cone_.build(positions_, renumbered, unbounded);
+}
+
+void MeshBvh::renumberVertices() {
+    const std::size_t count = positions_.size();
+    constexpr std::uint16_t unset = 0xFFFF;
+    std::vector<std::uint16_t> newIndex(count, unset);
+    std::vector<Vector3f> reordered;
+    reordered.reserve(count);
+    const auto assign = [&](std::size_t old) {
+        if (newIndex[old] == unset) {
+            newIndex[old] = static_cast<std::uint16_t>(reordered.size());
+            reordered.push_back(positions_[old]);
+        }
+        return newIndex[old];
+    };
+    for (Triangle& triangle : bvh_.getItems()) {
+        for (std::uint16_t& vertex : triangle.vertices) {
+            vertex = assign(vertex);
+        }
+    }
+    for (std::size_t old = 0; old < count; ++old) {
+        assign(old);
+    }
+    positions_ = std::move(reordered);
+    newIndex_ = std::move(newIndex);
 }
 
 bool MeshBvh::intersect(const ObjectRenderableId& id, const Ray& ray, bool isSamePlacement,
                         const std::array<int, 3>& originCorners, Intersection& intersection,
                         float& distance) const noexcept {
-    MeshNearestHit hit(ray, isSamePlacement, originCorners);
+    std::array<int, 3> corners = originCorners;
+    for (int& corner : corners) {
+        corner = corner >= 0 ? vertexIndex(corner) : corner;
+    }
+    MeshNearestHit hit(ray, isSamePlacement, corners);
     const Vector3f& origin = ray.getOrigin();
     const Vector3f& direction = ray.getDirection();
     // A ray with a non-finite component passes no triangle test (u comes out as a
@@ -140,9 +183,7 @@ bool MeshBvh::intersect(const ObjectRenderableId& id, const Ray& ray, bool isSam
         const std::vector<Triangle>& items = bvh_.getItems();
         float nearest = FLT_MAX;
         bvh_.traverse(boxRay, nearest, [&](std::uint32_t first, std::uint32_t end, float& limit) {
-            for (std::uint32_t i = first; i < end; ++i) {
-                hit.offer(items[i], positions_);
-            }
+            hit.offer(items.data() + first, items.data() + end, positions_);
             limit = hit.getDistance();
             return false;
         });

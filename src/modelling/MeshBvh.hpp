@@ -88,8 +88,20 @@ public:
     std::size_t getByteSize() const noexcept;
 
 private:
+    /// Numbers the vertices in the order the hierarchy's leaves first use them (then the
+    /// rest), so that a leaf's corners lie close together in memory.
+    void renumberVertices();
+
+    /// A mesh vertex index in the hierarchies' numbering.
+    int vertexIndex(int meshIndex) const noexcept {
+        return newIndex_[static_cast<std::size_t>(meshIndex)];
+    }
+
     acceleration::Bvh<Triangle> bvh_;
+    /// Unpacked positions in the hierarchies' numbering.
     std::vector<korvane::graphics::Vector3f> positions_;
+    /// Per mesh vertex, its index in that numbering.
+    std::vector<std::uint16_t> newIndex_;
     MeshConeBvh cone_;
     float spread_ = 0.0f;
     float widening_ = 0.0f;

@@ -441,7 +441,7 @@ TEST(MeshBvh, KeepsItsSizeAndDepthBounded) {
     EXPECT_LT(bvh.getBvh().getDepth(), acceleration::BvhBuilder::depthLimit);
     const double bytesPerTriangle =
         static_cast<double>(bvh.getByteSize()) / static_cast<double>(mesh.getTriangleCount());
-    EXPECT_LE(bytesPerTriangle, 36.0);
+    EXPECT_LE(bytesPerTriangle, 32.0);
 }
 
 }  // namespace
