@@ -29,8 +29,7 @@ endfunction()
 # Builds every *.cpp of the calling test folder into FOLDER_tests and registers its tests with
 # CTest, labelled with the folder name. Tests whose suite or name contains "Statistical" also
 # carry the label "statistical", those containing "Slow" the label "slow", those containing
-# "Physics" (renders checked against analytic answers and the reference path tracer) the label
-# "physics". NO_GTEST_MAIN: the
+# "Physics" (renders checked against analytic answers) the label "physics". NO_GTEST_MAIN: the
 # folder brings its own main; ENVIRONMENT: variables set for every test. Every test program links
 # test_support, the helpers shared by all test folders (tests/support).
 function(lumicorder2_add_tests folder)
@@ -63,10 +62,10 @@ function(lumicorder2_add_tests folder)
     foreach(kind statistical slow physics)
         if(kind STREQUAL "statistical")
             set(filter "*Statistical*-*Slow*:*Physics*")
-        elseif(kind STREQUAL "physics")
-            set(filter "*Physics*-*Slow*")
+        elseif(kind STREQUAL "slow")
+            set(filter "*Slow*-*Physics*")
         else()
-            set(filter "*Slow*")
+            set(filter "*Physics*")
         endif()
         add_test(NAME ${folder}_${kind} COMMAND ${target} --gtest_filter=${filter})
         set_tests_properties(${folder}_${kind} PROPERTIES LABELS "${folder};${kind}")

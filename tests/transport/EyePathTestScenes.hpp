@@ -17,15 +17,19 @@ public:
     using Vector3f = korvane::graphics::Vector3f;
     using Scenes = LightingTestScenes;
 
-    /// A material without images: reflectivities, one roughness for both axes, emission.
+    /// A material without images: reflectivities, one roughness for both axes, emission,
+    /// transparency and refractive index.
     static std::string material(const std::string& name, const Vector3f& diffuse,
                                 const Vector3f& specular, double roughness,
-                                const Vector3f& emitted = Vector3f()) {
+                                const Vector3f& emitted = Vector3f(), double transparency = 0.0,
+                                double refractiveIndex = 1.0) {
         Scenes::Surface surface;
         surface.diffuse = diffuse;
         surface.specular = specular;
         surface.roughness = static_cast<float>(roughness);
         surface.emitted = emitted;
+        surface.transparency = static_cast<float>(transparency);
+        surface.refractiveIndex = static_cast<float>(refractiveIndex);
         return Scenes::surfaceMaterial(name, surface);
     }
 
