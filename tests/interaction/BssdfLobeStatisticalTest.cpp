@@ -6,7 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <iterator>
 #include <vector>
 
 // The scattering of a surface alone, against the two properties every estimator relies on: the
@@ -157,34 +157,25 @@ TEST(BssdfLobeStatistical, SampledDirectionsFollowTheEvaluatedLobe) {
     struct Case {
         Surface surface;
         int component;
-        bool isChecked;  // false: printed only, see below
     };
 
-    // The Ward lobe evaluates exp(−e) ÷ (4π αu αv) (no 1 ÷ (cos³θh (v·h)) of the density it
-    // samples), which integrates to about cos θ of the light's angle (0.86 at normal incidence,
-    // 0.41 at 60° for roughness 0.3): its rows wait for the lobe to be evaluated as sampled.
     const Case cases[] = {
-        {{"diffuse", 0.6f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, false, 40.0f, false}, 0, true},
+        {{"diffuse", 0.6f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, false, 40.0f, false}, 0},
         {{"diffuse, transmitting at equal indices", 0.6f, 0.0f, 1.0f, 1.0f, 0.3f, 1.0f, false,
           60.0f, false},
-         0,
-         true},
+         0},
         {{"diffuse from behind, transmitting", 0.6f, 0.0f, 1.0f, 1.0f, 0.3f, 1.0f, false, 20.0f,
           true},
-         0,
-         true},
-        {{"Ward, normal incidence", 0.0f, 0.6f, 0.3f, 0.3f, 0.0f, 1.0f, false, 0.0f, false},
-         1,
-         false},
-        {{"Ward, 60 degrees", 0.0f, 0.6f, 0.3f, 0.3f, 0.0f, 1.0f, false, 60.0f, false}, 1, false}};
+         0},
+        {{"Ward, normal incidence", 0.0f, 0.6f, 0.3f, 0.3f, 0.0f, 1.0f, false, 0.0f, false}, 1},
+        {{"Ward, 60 degrees", 0.0f, 0.6f, 0.3f, 0.3f, 0.0f, 1.0f, false, 60.0f, false}, 1},
+        {{"Ward anisotropic, 45 degrees", 0.0f, 0.6f, 0.15f, 0.45f, 0.0f, 1.0f, false, 45.0f,
+          false},
+         1}};
     const SphereGrid grid{20, 31};
     constexpr int samples = 200000;
     constexpr int substeps = 12;
-    int checked = 0;
-    for (const Case& c : cases) {
-        checked += c.isChecked ? 1 : 0;
-    }
-    const double significance = ChiSquare::sidak(0.01, checked);
+    const double significance = ChiSquare::sidak(0.01, std::size(cases));
     std::uint32_t seed = 501;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.surface.name);
@@ -231,12 +222,12 @@ TEST(BssdfLobeStatistical, SampledDirectionsFollowTheEvaluatedLobe) {
         }
         expected[static_cast<std::size_t>(grid.rest())] = std::fmax(0.0, 1.0 - total) * kept;
         const ChiSquare::Result result = ChiSquare::test(observed, expected);
-        std::printf("%-40s lobe integral %.4f, %s\n", c.surface.name, total,
-                    result.message.c_str());
-        if (c.isChecked) {
+        // The diffuse lobe holds all its light in front of the surface (or, transmitting,
+        // behind it); the specular one leaves what it samples behind the surface to the rest.
+        if (c.component == Brdf::diffuseComponent) {
             EXPECT_NEAR(1.0, total, 2e-3);
-            EXPECT_GT(result.pValue, significance) << result.message;
         }
+        EXPECT_GT(result.pValue, significance) << result.message;
     }
 }
 
