@@ -30,8 +30,8 @@ endfunction()
 # CTest, labelled with the folder name. Tests whose suite or name contains "Statistical" also
 # carry the label "statistical", those containing "Slow" the label "slow", those containing
 # "Physics" (renders checked against analytic answers and the reference path tracer) the label
-# "physics". NO_GTEST_MAIN: the folder brings its own main; ENVIRONMENT: variables set for every test. Every test program links
-# test_support, the helpers shared by all test folders (tests/support).
+# "physics". NO_GTEST_MAIN: the folder brings its own main; ENVIRONMENT: variables set for every
+# test. Every test program links test_support, the helpers shared by all test folders (tests/support).
 function(lumicorder2_add_tests folder)
     cmake_parse_arguments(ARG "NO_GTEST_MAIN" "" "LIBS;ENVIRONMENT" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

@@ -102,20 +102,21 @@ Light BssdfWard::evaluateComponent(int component, const UnitVector3f& v,
     if (component != specularComponent) {
         return Light::zero;
     }
+    // The lobe is the density with which sampleComponent draws `outgoing` for v, in solid
+    // angle: the half-vector density exp(−tan²θ (cos²φ ÷ αu² + sin²φ ÷ αv²)) ÷ (π αu αv cos³θ)
+    // over the reflection's Jacobian 4 (v·h) (B. Walter, "Notes on the Ward BRDF", Cornell
+    // PCG-05-06, 2005). So a sample's weight, the colour, is exactly the lobe over the density,
+    // the lobe holds all the light that is not sampled behind the surface, and it is symmetric
+    // in v and the outgoing direction.
     const UnitVector3f h(v + outgoing);
     const float c = getNormal().dot(h);
-    if (c >= 1e-9f) {
-        float e;
-        if (roughnessU_ != roughnessV_) {
-            const float hu = h.dot(getTangent()) / roughnessU_;
-            const float hv = h.dot(getBitangent()) / roughnessV_;
-            e = 2.0f * (hu * hu + hv * hv) / (c + 1.0f);
-        } else {
-            const float t2 = std::max(1.0f - c * c, 0.0f);
-            const float tangent = std::sqrt(t2) / c;
-            e = tangent * tangent / (roughnessU_ * roughnessV_);
-        }
-        return specularColour_ * std::exp(-e) / (fourPi * roughnessU_ * roughnessV_);
+    const float vh = v.dot(h);
+    if (c >= 1e-9f && vh > 0.0f) {
+        const float hu = h.dot(getTangent()) / roughnessU_;
+        const float hv = h.dot(getBitangent()) / roughnessV_;
+        const float e = (hu * hu + hv * hv) / (c * c);
+        return specularColour_ *
+               (std::exp(-e) / (fourPi * roughnessU_ * roughnessV_ * c * c * c * vh));
     }
     // v and the outgoing direction exactly opposite: no half vector exists.
     if (h.isZero()) {

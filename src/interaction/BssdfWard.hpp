@@ -8,10 +8,11 @@ namespace lumicorder2::interaction {
 /// specular lobe of G. J. Ward, "Measuring and Modeling Anisotropic Reflection", Computer
 /// Graphics (SIGGRAPH '92) 26(2), 1992, pp. 265-272 (component 1), with separate roughness along
 /// the tangent U and the bitangent V (anisotropic when they differ), on top of the transmission
-/// of `Bssdf`. The two reflectivities are scaled so that their mean sum stays below 1; each
-/// lobe's colour has a mean of 1 and the scalar reflectivity is the survival probability. A value
-/// held inside every surface point and reset at each hit (setOrientation, setRefraction, then
-/// setReflectivity); copies are plain member copies.
+/// of `Bssdf`. The specular lobe is evaluated as the density its sampling draws (Walter's form
+/// of the Ward lobe), so evaluated and sampled light agree. The two reflectivities are scaled so
+/// that their mean sum stays below 1; each lobe's colour has a mean of 1 and the scalar
+/// reflectivity is the survival probability. A value held inside every surface point and reset at
+/// each hit (setOrientation, setRefraction, then setReflectivity); copies are plain member copies.
 class BssdfWard final : public Bssdf {
 public:
     /// The smallest roughness kept; smaller values (and not a number) are raised to it.

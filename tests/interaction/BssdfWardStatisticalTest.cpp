@@ -1,11 +1,11 @@
 #include "interaction/BssdfWard.hpp"
 #include "interaction/ChiSquare.hpp"
+#include "interaction/UniformFloats.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <random>
 #include <vector>
 
 namespace lumicorder2::interaction {
@@ -14,20 +14,10 @@ namespace {
 using korvane::graphics::UnitVector3f;
 using korvane::graphics::Vector3f;
 using test::ChiSquare;
+using test::UniformFloats;
 
 constexpr double overallSignificance = 0.01;
 constexpr double pi = 3.14159265358979323846;
-
-// Uniform floats in [0, 1) with 24 random bits, from a fixed seed.
-class UniformFloats {
-public:
-    explicit UniformFloats(std::uint32_t seed) : engine_(seed) {}
-
-    float next() { return static_cast<float>(engine_() >> 8) * 0x1p-24f; }
-
-private:
-    std::mt19937 engine_;
-};
 
 // Cells over the hemisphere: equal steps of the local z (equal solid angle) times equal steps
 // of the azimuth; both counts odd, so that no cell boundary lies on a symmetry of the lobes.

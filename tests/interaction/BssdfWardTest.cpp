@@ -157,22 +157,22 @@ TEST(BssdfWard, DiffuseEvaluationIsColourOverPi) {
         ward.getScattering(2, -fromLocal(0.0f, 0.0f, 1.0f), fromLocal(0.0f, 0.0f, 1.0f)).isZero());
 }
 
-TEST(BssdfWard, SpecularEvaluationUsesTheIsotropicOrTheAnisotropicExponent) {
+TEST(BssdfWard, SpecularEvaluationIsTheDensityTheLobeSamples) {
     struct Case {
         const char* name;
         float roughnessU;
         float roughnessV;
-        double exponent;  // for the half vector below
     };
 
-    // The half vector has local components (0.1, 0.05, c) with c = sqrt(1 − 0.0125).
+    // The half vector has local components (0.1, 0.05, c) with c = sqrt(1 − 0.0125); the lobe
+    // is exp(−((0.1 ÷ αu)² + (0.05 ÷ αv)²) ÷ c²) ÷ (4π αu αv c³ (v·h)).
     const double c = std::sqrt(1.0 - 0.0125);
-    const Case cases[] = {
-        {"isotropic", 0.2f, 0.2f, (0.0125 / (c * c)) / (0.2 * 0.2)},
-        {"anisotropic", 0.2f, 0.4f, 2.0 * (0.25 + 0.015625) / (c + 1.0)},
-        {"almost isotropic", 0.2f, 0.2000001f, 2.0 * (0.0125 / 0.04) / (c + 1.0)}};
+    const Case cases[] = {{"isotropic", 0.2f, 0.2f},
+                          {"anisotropic", 0.2f, 0.4f},
+                          {"almost isotropic", 0.2f, 0.2000001f}};
     const UnitVector3f h = fromLocal(0.1f, 0.05f, static_cast<float>(c));
     const UnitVector3f v = fromLocal(0.3f, -0.2f, 0.9f);
+    const double vh = v.dot(h);
     UnitVector3f outgoing = v;
     outgoing.reflect(h);
     for (const Case& k : cases) {
@@ -180,11 +180,16 @@ TEST(BssdfWard, SpecularEvaluationUsesTheIsotropicOrTheAnisotropicExponent) {
         BssdfWard ward;
         ward.setReflectivity(Light::zero, Light(0.1f, 0.2f, 0.3f), k.roughnessU, k.roughnessV);
         const Light value = ward.getScattering(1, -v, outgoing);
+        const double a = 0.1 / k.roughnessU;
+        const double b = 0.05 / k.roughnessV;
         const double expected =
-            std::exp(-k.exponent) / (4.0 * 3.14159265358979 * k.roughnessU * k.roughnessV);
+            std::exp(-(a * a + b * b) / (c * c)) /
+            (4.0 * 3.14159265358979 * k.roughnessU * k.roughnessV * c * c * c * vh);
         // The half vector is rebuilt from v and its reflection: relative error about 1e-5.
         EXPECT_NEAR(expected * ward.getSpecularColour().getY(), value.getY(), expected * 1e-4);
         EXPECT_NEAR(expected * ward.getSpecularColour().getZ(), value.getZ(), expected * 1e-4);
+        // The same for the two directions exchanged.
+        EXPECT_NEAR(value.getY(), ward.getScattering(1, -outgoing, v).getY(), expected * 1e-4);
     }
 }
 
@@ -194,7 +199,8 @@ TEST(BssdfWard, SpecularEvaluationPeaksInTheMirrorDirection) {
     const UnitVector3f v = fromLocal(0.5f, 0.0f, 0.8660254f);
     const UnitVector3f mirror = fromLocal(-0.5f, 0.0f, 0.8660254f);
     const Light peak = ward.getScattering(1, -v, mirror);
-    const float expected = 1.0f / (12.566371f * 0.1f * 0.3f);
+    // h = N: 1 ÷ (4π αu αv (v·N)).
+    const float expected = 1.0f / (12.566371f * 0.1f * 0.3f * 0.8660254f);
     EXPECT_NEAR(expected, peak.getX(), expected * 1e-5f);
     EXPECT_LT(ward.getScattering(1, -v, fromLocal(-0.6f, 0.0f, 0.8f)).getX(), peak.getX());
 }

@@ -44,6 +44,26 @@ public:
         return surface;
     }
 
+    /// An ideal mirror (roughness 0, so 0.001) of specular reflectivity `reflectivity`.
+    static Surface mirror(float reflectivity) {
+        Surface surface;
+        surface.specular = grey(reflectivity);
+        surface.roughness = 0.0f;
+        return surface;
+    }
+
+    /// Smooth glass of index 1.5 that reflects nothing diffusely: transparency t, or the
+    /// Fresnel reflectance.
+    static Surface glass(float transparency, bool isFresnel) {
+        Surface surface;
+        surface.specular = grey(1.0f);
+        surface.roughness = 0.0f;
+        surface.transparency = transparency;
+        surface.refractiveIndex = 1.5f;
+        surface.isFresnel = isFresnel;
+        return surface;
+    }
+
     /// A closed box, inside from (−2, 0, −2) to (2, 4, 2), whose six walls all reflect
     /// diffusely with `reflectivity` and emit `exitance`; the walls overlap at the edges, so
     /// that no ray leaves. Inside, every point sees M ÷ π ÷ (1 − ρ).

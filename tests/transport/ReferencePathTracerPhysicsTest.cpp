@@ -84,16 +84,9 @@ TEST(ReferencePathTracerPhysics, MirrorAndDielectricSlabsPassTheEmittedRadiance)
     };
 
     constexpr float thickness = 1e-3f;
-    Surface mirror;
-    mirror.specular = PhysicsTestScenes::grey(0.9f);
-    mirror.roughness = 0.0f;
-    Surface glass;
-    glass.specular = PhysicsTestScenes::grey(1.0f);
-    glass.roughness = 0.0f;
-    glass.transparency = 0.96f;
-    glass.refractiveIndex = 1.5f;
-    Surface fresnel = glass;
-    fresnel.isFresnel = true;
+    const Surface mirror = PhysicsTestScenes::mirror(0.9f);
+    const Surface glass = PhysicsTestScenes::glass(0.96f, false);
+    const Surface fresnel = PhysicsTestScenes::glass(0.96f, true);
     const double f0 = PhysicsTestScenes::fresnelReflectance(0.0, 1.5);
     const double f60 = PhysicsTestScenes::fresnelReflectance(60.0, 1.5);
     const Case cases[] = {
