@@ -19,14 +19,14 @@ struct RenderProgress {
     /// Estimated total and remaining rendering time in seconds; 0 while nothing is done.
     int estimatedTotalDuration = 0;
     int estimatedRemainingDuration = 0;
-    /// The relative error that 99 % of the pixels' mean luminances are at or below (negative
-    /// while there is no estimate), and the noise target (0: none).
-    double errorPercentile = -1.0;
-    double noiseTarget = 0.0;
     /// A session is rendering now.
     bool isWorking = false;
     /// The image is complete.
     bool isFinished = false;
+    /// The relative error that 99 % of the pixels' mean luminances are at or below (negative
+    /// while there is no estimate), and the noise target (0: none).
+    double errorPercentile = -1.0;
+    double noiseTarget = 0.0;
 };
 
 }  // namespace lumicorder2::control
