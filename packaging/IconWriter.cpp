@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QString>
-
 #include <cstdio>
 #include <cstdlib>
 

@@ -284,12 +284,15 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
         } else if (import->parsed()) {
             request.command = CommandRequest::Command::import;
             request.modelFile = settings.model;
-            settings.file = settings.scene;
+            settings.file = settings.model;
         } else {
             request.command = CommandRequest::Command::info;
         }
         request.file = settings.file;
         request.stem = FileNaming::findStem(settings.file);
+        if (import->parsed()) {
+            request.stem = FileNaming::findStem(settings.scene);
+        }
         if (request.stem.empty()) {
             throw CLI::ValidationError("FILE", "the render's file name is empty");
         }

@@ -43,7 +43,7 @@ struct CommandRequest {
     /// info: FILE is a picture (its extension names a picture format), whose texts are printed
     /// instead of the render's summaries.
     bool isPicture = false;
-    /// import: the model file; the stem is the --scene name's.
+    /// import: the model file (also in file, which errors name); the stem is the --scene name's.
     std::string modelFile;
     /// render and write: the whole command line, shell-quoted, that the pictures record.
     std::string commandLine;

@@ -203,20 +203,29 @@ int Commands::info(const CommandRequest& request, std::ostream& out, std::ostrea
 }
 
 int Commands::importModel(const CommandRequest& request, std::ostream& out, std::ostream& err) {
-    return runReporting(request, err, [&] {
-        const importing::ModelImporter::Report report =
-            importing::ModelImporter::import(request.modelFile, request.stem);
-        for (const std::string& note : report.notes) {
-            out << "note: " << note << '\n';
-        }
-        out << "wrote " << report.sceneFile << " (" << report.meshCount << " meshes, "
-            << report.triangleCount << " triangles, " << report.materialCount << " materials)\n"
-            << "wrote " << report.optionsFile << " ("
-            << (report.hasModelCamera ? "the model's camera" : "a camera framing the model")
-            << ")\n"
+    // Errors name the model file, as the other commands' errors name the render's.
+    importing::ModelImporter::Report report;
+    try {
+        report = importing::ModelImporter::import(request.modelFile, request.stem);
+    } catch (const korvane::utility::Exception& exception) {
+        std::string text;
+        exception.getText(text);
+        err << "lumicorder2-cli: " << request.modelFile << ": " << text << '\n' << std::flush;
+        return exitError;
+    } catch (const std::exception& exception) {
+        err << "lumicorder2-cli: " << request.modelFile << ": " << exception.what() << '\n'
             << std::flush;
-        return exitDone;
-    });
+        return exitError;
+    }
+    for (const std::string& note : report.notes) {
+        out << "note: " << note << '\n';
+    }
+    out << "wrote " << report.sceneFile << " (" << report.meshCount << " meshes, "
+        << report.triangleCount << " triangles, " << report.materialCount << " materials)\n"
+        << "wrote " << report.optionsFile << " ("
+        << (report.hasModelCamera ? "the model's camera" : "a camera framing the model") << ")\n"
+        << std::flush;
+    return exitDone;
 }
 
 void Commands::printPictureTexts(const std::string& path, std::ostream& out) {
