@@ -35,6 +35,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -418,6 +419,29 @@ TEST(Lumicorder2, ClosingWhileRenderingClosesOnceTheStopDialogHasStoppedIt) {
     EXPECT_TRUE(idle.close());
 }
 
+/// A PNG file's bytes without its "Creation Time" text chunk, which names the second it was
+/// written in (two writes of one image may fall in different seconds); other bytes unchanged.
+std::string withoutCreationTime(const std::string& bytes) {
+    const std::string signature = "\x89PNG\r\n\x1A\n";
+    if (bytes.compare(0, signature.size(), signature) != 0) {
+        return bytes;
+    }
+    std::string kept = signature;
+    for (std::size_t at = signature.size(); at + 12 <= bytes.size();) {
+        std::uint32_t length = 0;
+        for (int i = 0; i < 4; ++i) {
+            length = (length << 8) | static_cast<unsigned char>(bytes[at + i]);
+        }
+        const std::size_t chunkSize = 12 + static_cast<std::size_t>(length);
+        const std::string chunk = bytes.substr(at, chunkSize);
+        if (chunk.compare(4, 17, std::string("tEXtCreation Time", 17)) != 0) {
+            kept += chunk;
+        }
+        at += chunkSize;
+    }
+    return kept;
+}
+
 TEST(Lumicorder2, SaveWritesThePictureInTheFormatOfItsExtension) {
     struct Case {
         const char* fileName;
@@ -440,7 +464,8 @@ TEST(Lumicorder2, SaveWritesThePictureInTheFormatOfItsExtension) {
         window.save(path, chosen.getExtensionPosition());
         std::ostringstream expected;
         window.getRender("test").writeImage(c.formatIndex, expected);
-        EXPECT_EQ(TinyRender::readFile(path), expected.str());
+        EXPECT_EQ(withoutCreationTime(TinyRender::readFile(path)),
+                  withoutCreationTime(expected.str()));
         EXPECT_TRUE(log.has("saved image file: " + path));
         EXPECT_FALSE(std::filesystem::exists(path + ".saving"));
         std::filesystem::remove(path);
