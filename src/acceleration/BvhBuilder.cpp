@@ -280,10 +280,10 @@ void setCone(const CollapseInput& input, std::uint32_t member, BvhNode4& node, i
             (storedLength * length);
         widest = std::max(widest, std::acos(std::min(1.0, cosine)));
     }
-    // A direction within angle β of the axis line meets every normal line within β + widest
-    // of perpendicular-free, so |n·d| ≥ cos(β + widest) ≥ fineIncidence when
-    // β ≤ acos(fineIncidence) − widest, i.e. |stored · d| ≥ |stored| cos(that). The margin
-    // covers the float dot product the ray takes with the stored axis.
+    // A direction within angle β of the axis line lies within β + widest of every normal line,
+    // so |n·d| ≥ cos(β + widest) ≥ fineIncidence when β ≤ acos(fineIncidence) − widest, i.e.
+    // when |stored · d| ≥ |stored| cos(that). The margin covers the float dot product the ray
+    // takes with the stored axis.
     const double room = std::acos(input.fineIncidence) - widest;
     if (!(room > 0.0)) {
         return;
