@@ -16,14 +16,14 @@
 
 namespace lumicorder2::acceleration {
 
-/// A binary bounding volume hierarchy over items of any type (triangles of a mesh, objects of
-/// a scene): built once by `BvhBuilder` from the items' boxes and read-only after that. The
-/// items are kept in hierarchy order, so that each leaf's are contiguous. Traversal is near
-/// first: at an inner node both children's boxes are tested, the nearer entered and the other
-/// kept with its entry distance, and a kept node is dropped once the caller's nearest distance
-/// has come below that entry. A leaf visitor may end the traversal at once (occlusion rays).
-/// Traversal uses a fixed stack and allocates nothing; const queries may run on any number of
-/// threads at once.
+/// A four-wide bounding volume hierarchy over items of any type (triangles of a mesh, objects
+/// of a scene): built once from the items' boxes (a binary `BvhBuilder` tree collapsed to
+/// `BvhNode4`s) and read-only after that. The items are kept in hierarchy order, so that each
+/// leaf's are contiguous. Traversal is near first: the four children of a node are tested at
+/// once, those met are kept nearest entry last and the nearest taken, and a kept child is
+/// dropped once the caller's nearest distance has come below its entry. A leaf visitor may end
+/// the traversal at once (occlusion rays). Traversal uses a fixed stack and allocates nothing;
+/// const queries may run on any number of threads at once.
 template <typename Item>
 class Bvh {
 public:

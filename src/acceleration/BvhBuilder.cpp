@@ -280,10 +280,10 @@ void setCone(const CollapseInput& input, std::uint32_t member, BvhNode4& node, i
             (storedLength * length);
         widest = std::max(widest, std::acos(std::min(1.0, cosine)));
     }
-    // A direction within angle β of the axis line meets every normal line within β + widest
-    // of perpendicular-free, so |n·d| ≥ cos(β + widest) ≥ fineIncidence when
-    // β ≤ acos(fineIncidence) − widest, i.e. |stored · d| ≥ |stored| cos(that). The margin
-    // covers the float dot product the ray takes with the stored axis.
+    // A direction within angle β of the axis line lies within β + widest of every normal line,
+    // so |n·d| ≥ cos(β + widest) ≥ fineIncidence when β ≤ acos(fineIncidence) − widest, i.e.
+    // when |stored · d| ≥ |stored| cos(that). The margin covers the float dot product the ray
+    // takes with the stored axis.
     const double room = std::acos(input.fineIncidence) - widest;
     if (!(room > 0.0)) {
         return;
@@ -302,6 +302,13 @@ void setCone(const CollapseInput& input, std::uint32_t member, BvhNode4& node, i
 std::uint32_t collapseNode(const CollapseInput& input, std::uint32_t root,
                            std::vector<BvhNode4>& wide) {
     const std::vector<BvhNode>& binary = input.binary;
+    // A subtree of few items becomes one leaf: a wide node of two small leaves would cost a
+    // visit for what one four-wide triangle test or two do.
+    const auto isLeaf = [&input](std::uint32_t member) {
+        const auto [begin, end] = input.ranges[member];
+        return input.binary[member].isLeaf() ||
+               end - begin <= static_cast<std::uint32_t>(BvhBuilder::maxLeafSize);
+    };
     std::uint32_t members[4] = {root, 0, 0, 0};
     int memberCount = 1;
     // Open the inner member of largest area until there are four (or only leaves).
@@ -310,7 +317,7 @@ std::uint32_t collapseNode(const CollapseInput& input, std::uint32_t root,
         float widestArea = -1.0f;
         for (int i = 0; i < memberCount; ++i) {
             const BvhNode& node = binary[members[i]];
-            if (!node.isLeaf() && !(area(node) <= widestArea)) {
+            if (!isLeaf(members[i]) && !(area(node) <= widestArea)) {
                 widest = i;
                 widestArea = area(node);
             }
@@ -338,8 +345,9 @@ std::uint32_t collapseNode(const CollapseInput& input, std::uint32_t root,
     for (int i = 0; i < memberCount; ++i) {
         const BvhNode& node = binary[members[i]];
         std::uint32_t child = 0;
-        if (node.isLeaf()) {
-            child = BvhNode4::leafBit | node.count << BvhNode4::countShift | node.index;
+        if (isLeaf(members[i])) {
+            const auto [begin, end] = input.ranges[members[i]];
+            child = BvhNode4::leafBit | (end - begin) << BvhNode4::countShift | begin;
         } else {
             child = collapseNode(input, members[i], wide);
         }

@@ -29,9 +29,13 @@ class TriangleImplicit;
 /// test's determinant floor of 1e-6, every accepted hit has |E1||E2|/|det| ≤ K = |E1||E2|/1e-6,
 /// whatever the ray, and the point o + t·d it reports then lies within about
 /// 6 roundoffs × K × (4t + 5 × the longest edge) of the triangle (first order, from the
-/// rounding of each step of the test). So these triangles go into a plain hierarchy whose box
-/// tests grow every box by (32 K + 8) roundoffs × (t + 2 × the longest edge), with the largest
-/// K and edge of the mesh: computed once per build, one cone per ray, nothing per node.
+/// rounding of each step of the test). So these triangles go into an `acceleration::Bvh` whose
+/// box tests grow every box by (32 K + 8) roundoffs × (t + 2 × the longest edge), with the
+/// largest K and edge of the mesh: computed once per build, one cone around each ray, no
+/// error bound per node. Most boxes need far less: a ray meeting all of a child's triangles
+/// at an incidence |n·d| ≥ 0.1 gives them |E1||E2|/|det| ≤ about 10 × their shape factor, so
+/// each child also carries a cone of such directions (from its triangles' normal lines,
+/// once per build) and a ray inside it is tested with a second, fine growth from that bound.
 /// Triangles for which no such bound holds (large ones, where a nearly edge-on ray can pass the
 /// floor with a meaningless answer, and non-finite ones) go into a `MeshConeBvh`, which bounds
 /// the error per node from the ray's incidence; the two answers are merged by the same ranking.

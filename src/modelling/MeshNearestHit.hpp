@@ -111,17 +111,20 @@ private:
     }
 
 #if defined(__SSE2__)
+    /// One coordinate of four points, built in a register.
+    static __m128 gather(const korvane::graphics::Vector3f* const (&points)[4], int axis) noexcept {
+        return _mm_setr_ps((*points[0])[axis], (*points[1])[axis], (*points[2])[axis],
+                           (*points[3])[axis]);
+    }
+
     /// `TriangleExplicit::intersect` on `count` (1 to 4) triangles at once, lane by lane.
     void offerFour(const MeshTriangleRef* triangles, int count,
                    const std::vector<korvane::graphics::Vector3f>& positions) noexcept {
-        alignas(16) float corner[9][4];
+        const korvane::graphics::Vector3f* corner[3][4];
         for (int lane = 0; lane < 4; ++lane) {
             const MeshTriangleRef& triangle = triangles[lane < count ? lane : count - 1];
             for (int k = 0; k < 3; ++k) {
-                const korvane::graphics::Vector3f& p = positions[triangle.vertices[k]];
-                corner[3 * k][lane] = p.getX();
-                corner[3 * k + 1][lane] = p.getY();
-                corner[3 * k + 2][lane] = p.getZ();
+                corner[k][lane] = &positions[triangle.vertices[k]];
             }
         }
         const korvane::graphics::Vector3f& o = ray_.getOrigin();
@@ -129,15 +132,15 @@ private:
         const __m128 dx = _mm_set1_ps(d.getX());
         const __m128 dy = _mm_set1_ps(d.getY());
         const __m128 dz = _mm_set1_ps(d.getZ());
-        const __m128 ax = _mm_load_ps(corner[0]);
-        const __m128 ay = _mm_load_ps(corner[1]);
-        const __m128 az = _mm_load_ps(corner[2]);
-        const __m128 e1x = _mm_sub_ps(_mm_load_ps(corner[3]), ax);
-        const __m128 e1y = _mm_sub_ps(_mm_load_ps(corner[4]), ay);
-        const __m128 e1z = _mm_sub_ps(_mm_load_ps(corner[5]), az);
-        const __m128 e2x = _mm_sub_ps(_mm_load_ps(corner[6]), ax);
-        const __m128 e2y = _mm_sub_ps(_mm_load_ps(corner[7]), ay);
-        const __m128 e2z = _mm_sub_ps(_mm_load_ps(corner[8]), az);
+        const __m128 ax = gather(corner[0], 0);
+        const __m128 ay = gather(corner[0], 1);
+        const __m128 az = gather(corner[0], 2);
+        const __m128 e1x = _mm_sub_ps(gather(corner[1], 0), ax);
+        const __m128 e1y = _mm_sub_ps(gather(corner[1], 1), ay);
+        const __m128 e1z = _mm_sub_ps(gather(corner[1], 2), az);
+        const __m128 e2x = _mm_sub_ps(gather(corner[2], 0), ax);
+        const __m128 e2y = _mm_sub_ps(gather(corner[2], 1), ay);
+        const __m128 e2z = _mm_sub_ps(gather(corner[2], 2), az);
         // p = d × E2, det = E1 · p, each sum from the left as the scalar test adds.
         const __m128 px = _mm_sub_ps(_mm_mul_ps(dy, e2z), _mm_mul_ps(dz, e2y));
         const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, e2x), _mm_mul_ps(dx, e2z));

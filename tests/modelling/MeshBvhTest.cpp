@@ -127,8 +127,15 @@ public:
         const Vector3f normal =
             TriangleExplicit::flatNormal(corner(t, 0), corner(t, 1), corner(t, 2));
         const Vector3f target = pointOn(t, uniform(-0.1f, 0.6f), uniform(-0.1f, 0.6f));
+        // Fixed tilts, and tilts that put the determinant just above the test's floor
+        // (where its answers are least accurate).
+        const float area2 =
+            (corner(t, 1) - corner(t, 0)).cross(corner(t, 2) - corner(t, 0)).length();
         const float tilts[] = {0.0f, 1e-7f, -1e-7f, 1e-6f, 1e-5f, -1e-4f, 1e-3f, -1e-2f};
-        const float tilt = tilts[std::uniform_int_distribution<int>(0, 7)(random_)];
+        const int pick = std::uniform_int_distribution<int>(0, 9)(random_);
+        const float tilt = pick < 8 ? tilts[pick]
+                                    : (pick == 8 ? 1.0f : -1.0f) * uniform(1.0f, 1.3f) * 1e-6f /
+                                          std::max(area2, 1e-30f);
         Vector3f inPlane = (corner(t, 1) - corner(t, 0)) * uniform(-1, 1) +
                            (corner(t, 2) - corner(t, 0)) * uniform(-1, 1);
         inPlane.normalise();
