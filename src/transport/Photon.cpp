@@ -78,7 +78,17 @@ UnitVector3f Photon::getNormal() const noexcept {
 }
 
 bool Photon::isOnSurfaceOf(const UnitVector3f& normal) const noexcept {
-    return !hasNormal() || getNormal().dot(normal) > sameSurfaceCosine;
+    if (!hasNormal()) {
+        return true;
+    }
+    // The table entries are unit already: the dot product straight from them, without
+    // building (and normalising) the vector.
+    const DirectionTables& tables = directionTables();
+    const float sinTheta = tables.sinTheta[normalTheta_];
+    return sinTheta * (tables.cosPhi[normalPhi_] * normal.getX() +
+                       tables.sinPhi[normalPhi_] * normal.getY()) +
+               tables.cosTheta[normalTheta_] * normal.getZ() >
+           sameSurfaceCosine;
 }
 
 void Photon::setPower(const Light& power) noexcept {
