@@ -41,7 +41,8 @@ const DirectionTables& directionTables() noexcept {
 
 namespace {
 
-/// The cosine below which a photon's surface is another than the query's: 60°.
+/// The cosine below which a photon's surface is another than the query's: 60°
+/// (docs/radiometry.md R14).
 constexpr float sameSurfaceCosine = 0.5f;
 
 }  // namespace
