@@ -101,6 +101,7 @@ float SurfacePoint::ComponentChoice::getEndProbability() const noexcept {
 }
 
 float SurfacePoint::idealnessOf(float specularity) noexcept {
+    // The share of a component's light that eye paths follow (docs/radiometry.md R16).
     return specularity > 0.9f ? 1.0f : (specularity < 0.1f ? 0.0f : specularity);
 }
 

@@ -121,15 +121,23 @@ Light Illumination::estimateDirectContinued(const SpacetimeIndex& spacetimeIndex
     std::vector<interaction::LightStream>& streams = buffers.getDirectStreams();
     for (std::size_t i = directPaths_.size(); i-- > 0;) {
         const EmitterPath& path = directPaths_[i];
-        path.getStreamsAt(spacetimeIndex, node, streams, 1.0f);
-        // A direct path is its emitter point alone, so a stream comes from node 0.
-        if (streams.empty() || path.getNodeCount() < 1) {
+        // A direct path is its emitter point alone.
+        if (path.getNodeCount() < 1) {
             continue;
         }
-        const float pointDensity =
-            getDirectPointDensity(spacetimeIndex, path.getPath()[0], node.getPosition());
+        const EmitterPathNode& point = path.getPath()[0];
+        const float pointDensity = getDirectPointDensity(spacetimeIndex, point, node.getPosition());
+        // The lobes toward the point first: a sharp lobe mostly gives nothing there, and then
+        // no shadow ray is needed. The estimate is linear in the stream's light.
+        const UnitVector3f direction(node.getPosition() - point.getPosition());
+        const Light lobes = node.estimateContinued(interaction::LightStream(direction, Light::one),
+                                                   towardEye, choice, pointDensity);
+        if (lobes.isZero()) {
+            continue;
+        }
+        path.getStreamsAt(spacetimeIndex, node, streams, 1.0f);
         for (const interaction::LightStream& stream : streams) {
-            light += node.estimateContinued(stream, towardEye, choice, pointDensity);
+            light += lobes * stream.getLight();
         }
     }
     return light;

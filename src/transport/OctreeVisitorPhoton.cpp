@@ -7,17 +7,14 @@ namespace lumicorder2::transport {
 
 using korvane::graphics::OctreeBound;
 using korvane::graphics::OctreeData;
-using korvane::graphics::UnitVector3f;
 using korvane::graphics::Vector3f;
 
 OctreeVisitorPhoton::OctreeVisitorPhoton(std::vector<PhotonMapBuffers::Candidate>* candidates,
                                          std::size_t candidateLimit, const Vector3f& position,
-                                         float innerRadius, float outerRadius,
-                                         const UnitVector3f& normal) noexcept
+                                         float innerRadius, float outerRadius) noexcept
     : candidates_(candidates),
       candidateLimit_(candidateLimit),
       position_(position),
-      normal_(normal),
       outerRadius_(outerRadius),
       innerRadius_(innerRadius),
       outerSquared_(outerRadius * outerRadius),
@@ -75,9 +72,6 @@ void OctreeVisitorPhoton::visitItemT(const Photon* photon, bool isEntire) {
     const Vector3f offset = photon->getPosition() - position_;
     const float d2 = offset.dot(offset);
     if (!isEntire && !(innerSquared_ <= d2 && d2 < outerSquared_)) {
-        return;
-    }
-    if (!normal_.isZero() && !photon->isOnSurfaceOf(normal_)) {
         return;
     }
     ++countMet_;

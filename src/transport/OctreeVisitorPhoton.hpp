@@ -1,7 +1,6 @@
 #pragma once
 
 #include "graphics/OctreeVisitorT.hpp"
-#include "graphics/UnitVector3f.hpp"
 #include "graphics/Vector3f.hpp"
 #include "transport/Photon.hpp"
 #include "transport/PhotonMapBuffers.hpp"
@@ -35,12 +34,10 @@ public:
 
     /// A query for the shell [innerRadius, outerRadius) around `position`; the candidates (not
     /// owned, may be null) receive at most `candidateLimit` entries, appended to what they
-    /// hold. With a non-zero `normal` (the query surface's geometric normal) only photons that
-    /// can lie on that surface (`Photon::isOnSurfaceOf`) count.
-    OctreeVisitorPhoton(
-        std::vector<PhotonMapBuffers::Candidate>* candidates, std::size_t candidateLimit,
-        const korvane::graphics::Vector3f& position, float innerRadius, float outerRadius,
-        const korvane::graphics::UnitVector3f& normal = korvane::graphics::UnitVector3f()) noexcept;
+    /// hold.
+    OctreeVisitorPhoton(std::vector<PhotonMapBuffers::Candidate>* candidates,
+                        std::size_t candidateLimit, const korvane::graphics::Vector3f& position,
+                        float innerRadius, float outerRadius) noexcept;
 
     std::uint32_t visitRoot(const korvane::graphics::OctreeData& data, bool isEntire) override;
 
@@ -71,7 +68,6 @@ private:
     std::vector<PhotonMapBuffers::Candidate>* candidates_ = nullptr;
     std::size_t candidateLimit_ = 0;
     korvane::graphics::Vector3f position_;
-    korvane::graphics::UnitVector3f normal_;
     float outerRadius_ = 0.0f;
     float innerRadius_ = 0.0f;
     float outerSquared_ = 0.0f;

@@ -41,7 +41,8 @@ const DirectionTables& directionTables() noexcept {
 
 namespace {
 
-/// The cosine below which a photon's surface is another than the query's: 60°.
+/// The cosine below which a photon's surface is another than the query's: 60°
+/// (docs/radiometry.md R14).
 constexpr float sameSurfaceCosine = 0.5f;
 
 }  // namespace
@@ -78,7 +79,17 @@ UnitVector3f Photon::getNormal() const noexcept {
 }
 
 bool Photon::isOnSurfaceOf(const UnitVector3f& normal) const noexcept {
-    return !hasNormal() || getNormal().dot(normal) > sameSurfaceCosine;
+    if (!hasNormal()) {
+        return true;
+    }
+    // The table entries are unit already: the dot product straight from them, without
+    // building (and normalising) the vector.
+    const DirectionTables& tables = directionTables();
+    const float sinTheta = tables.sinTheta[normalTheta_];
+    return sinTheta * (tables.cosPhi[normalPhi_] * normal.getX() +
+                       tables.sinPhi[normalPhi_] * normal.getY()) +
+               tables.cosTheta[normalTheta_] * normal.getZ() >
+           sameSurfaceCosine;
 }
 
 void Photon::setPower(const Light& power) noexcept {

@@ -163,14 +163,13 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
         outer = size;
     }
     float inner = 0.0f;
-    // Beyond this distance lies no photon: a shell reaching it has met them all, whether or
-    // not enough of them lie on the query's surface.
-    const float reach = std::sqrt(farthestDistance2(position));
     std::vector<PhotonMapBuffers::Candidate>& candidates = buffers.getCandidates();
+    const bool isSurfaceGiven = !normal.isZero();
+    // The photons taken so far, kept or not.
     std::size_t held = 0;
     while (held < static_cast<std::size_t>(wanted) && held < indexed) {
         candidates.clear();
-        OctreeVisitorPhoton visitor(&candidates, candidateLimit, position, inner, outer, normal);
+        OctreeVisitorPhoton visitor(&candidates, candidateLimit, position, inner, outer);
         octree_->visit(visitor);
         if (visitor.getCountMet() > candidateLimit) {
             // Too many to sort: halve the shell's volume and search again.
@@ -192,12 +191,17 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
         }
         for (std::size_t i = 0; i < taken; ++i) {
             const Photon& photon = *candidates[i].second;
+            // The search finds the nearest photons of all surfaces; those of another surface
+            // than the query's are taken but not kept (docs/radiometry.md R14).
+            if (isSurfaceGiven && !photon.isOnSurfaceOf(normal)) {
+                continue;
+            }
             buffers.append(LightStream(photon.getDirection(), photon.getPower()),
                            candidates[i].first);
         }
-        held = buffers.getStreams().size();
-        if (std::isinf(outer) || outer > reach) {
-            // The shell reached every photon.
+        held += taken;
+        if (std::isinf(outer)) {
+            // The shell reached every photon at a finite distance.
             break;
         }
         inner = outer;
@@ -210,22 +214,12 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
         }
         outer = grown;
     }
-    if (held == 0) {
+    if (buffers.getStreams().empty()) {
         return nullptr;
     }
     filter(buffers, radiusSquaredScale);
     buffers.addGather();
     return &buffers;
-}
-
-float PhotonMap::farthestDistance2(const Vector3f& position) const noexcept {
-    float sum = 0.0f;
-    for (int axis = 0; axis < 3; ++axis) {
-        const float extent = std::max(std::fabs(position[axis] - lower_[axis]),
-                                      std::fabs(upper_[axis] - position[axis]));
-        sum += extent * extent;
-    }
-    return sum;
 }
 
 void PhotonMap::filter(PhotonMapBuffers& buffers, float radiusSquaredScale) noexcept {

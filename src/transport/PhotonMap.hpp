@@ -72,11 +72,11 @@ public:
     /// for `gatherSize` if they are not yet), whose gather count grows by 1; null when nothing
     /// could be gathered (no octree, no photon indexed, a cube of no size, or a query point
     /// that is not finite). Reads the map only. With a non-zero `normal`, the geometric normal
-    /// of the query's surface, only the photons that lie on that surface are gathered (a
-    /// photon of a wall meeting it at an edge, or of the other side of a thin object, is not
-    /// light arriving here): the nearest `gatherSize` of those. The filter's radius is the
-    /// farthest photon taken; `radiusSquaredScale` (at most 1) shrinks it for progressive
-    /// gathers, and the photons beyond the shrunk radius weigh nothing.
+    /// of the query's surface, the photons among the nearest `gatherSize` that lie on another
+    /// surface are left out (a photon of a wall meeting it at an edge, or of the other side of
+    /// a thin object, is not light arriving here), and the filter's radius is that of the
+    /// farthest photon kept; null when none is kept. `radiusSquaredScale` (at most 1) shrinks
+    /// the filter's radius for progressive gathers, and the photons beyond it weigh nothing.
     virtual const PhotonMapBuffers* gather(const korvane::graphics::Vector3f& position,
                                            const korvane::graphics::UnitVector3f& normal,
                                            PhotonMapBuffers& buffers,
@@ -114,9 +114,6 @@ private:
     /// The edge of the octree's cube: the largest extent of the bound, enlarged so that the
     /// half-open cube holds the photons on its upper faces too.
     float getCubeSize() const noexcept;
-
-    /// The squared distance from `position` to the farthest corner of the photons' bound.
-    float farthestDistance2(const korvane::graphics::Vector3f& position) const noexcept;
 
     /// Applies the filter to the gathered streams.
     static void filter(PhotonMapBuffers& buffers, float radiusSquaredScale) noexcept;

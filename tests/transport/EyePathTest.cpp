@@ -216,6 +216,27 @@ TEST(EyePath, GlossyBounceWithoutEmitterPointsCountsTheEmissionItMeetsWhole) {
     expectLightNear(emissionSeen(5.0f) + (emissionSeen(3.0f) + radiance) * 0.5f, result.light);
 }
 
+TEST(EyePath, AComponentTooLightToFollowIsEstimatedWhereNoPathEnds) {
+    // A sharp mirror (specular 0.9) with a faint diffuse part (0.05, weight 0.053, below the
+    // 0.1 that scatter chooses): every path follows the mirror, so the diffuse part's light is
+    // estimated at the mirror on the way, and the bounce weight carries the specular share
+    // alone, 0.9.
+    const std::string faintlyMatteMirror = EyePathTestScenes::material(
+        "floor", Vector3f(0.05f, 0.05f, 0.05f), Vector3f(0.9f, 0.9f, 0.9f), 0.0);
+    const std::string document = test::LightingTestScenes::document(
+        {faintlyMatteMirror, EyePathTestScenes::matte("ceiling", Vector3f(0.5f, 0.5f, 0.5f))},
+        {test::LightingTestScenes::block("floor", Vector3f(4.0f, 0.5f, 4.0f), "floor"),
+         test::LightingTestScenes::block("ceiling", Vector3f(4.0f, 0.5f, 4.0f), "ceiling"),
+         test::LightingTestScenes::instance("root", {{"floor", Vector3f(-2.0f, -0.5f, -2.0f)},
+                                                     {"ceiling", Vector3f(-2.0f, 2.0f, -2.0f)}})});
+    Fixture fixture(document);
+    EyePath path(16, 0.0f);
+    const EyePath::Result result = fixture.trace(path, eye, down);
+    EXPECT_EQ(2, path.getLength());
+    EXPECT_EQ(2, fixture.illumination.radianceCount);
+    expectLightNear(radiance + radiance * 0.9f, result.light);
+}
+
 TEST(EyePath, CopiesTraceIndependently) {
     Fixture fixture(EyePathTestScenes::floorUnderCeiling(false, Vector3f()));
     EyePath original(16, 0.0f);

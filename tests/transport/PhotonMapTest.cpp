@@ -90,20 +90,22 @@ std::vector<Gathered> gathered(const PhotonMapBuffers& buffers) {
 
 /// The brute-force twin of a gather: every photon's squared distance (computed as the map
 /// computes it), the 48 nearest by distance and then by place in the map, and the Gaussian
-/// filter over the farthest of them, evaluated in double precision. With a query normal, only
-/// the photons whose normal is within 60° of it (or unknown) take part.
+/// filter over the farthest of them, evaluated in double precision. With a query normal, those
+/// of the 48 whose normal is not within 60° of it (and known) are left out before the filter.
 std::vector<Gathered> exhaustive(const PhotonMap& map, const Vector3f& query,
                                  const UnitVector3f& normal = UnitVector3f()) {
     std::vector<std::pair<float, const Photon*>> all;
     for (const Photon& photon : map.getPhotons()) {
-        if (!normal.isZero() && photon.hasNormal() && !(photon.getNormal().dot(normal) > 0.5f)) {
-            continue;
-        }
         const Vector3f offset = photon.getPosition() - query;
         all.emplace_back(offset.dot(offset), &photon);
     }
     std::sort(all.begin(), all.end());
     all.resize(std::min<std::size_t>(all.size(), PhotonMap::gatherSize));
+    if (!normal.isZero()) {
+        std::erase_if(all, [&normal](const std::pair<float, const Photon*>& entry) {
+            return entry.second->hasNormal() && !(entry.second->getNormal().dot(normal) > 0.5f);
+        });
+    }
     double radius2 = 0.0;
     for (const auto& entry : all) {
         radius2 = std::max(radius2, static_cast<double>(entry.first));
@@ -285,13 +287,13 @@ TEST(PhotonMap, GatherMatchesAnExhaustiveSearch) {
     }
 }
 
-TEST(PhotonMap, GatherWithANormalTakesTheNearestPhotonsOfThatSurfaceOnly) {
+TEST(PhotonMap, GatherWithANormalKeepsThePhotonsOfThatSurfaceOnly) {
     struct Case {
         const char* name;
         Layout layout;
         UnitVector3f normal;
-        // The photons of the other surface: near the queries, and as many as of this one.
-        bool isOtherNearer;
+        // The queries lie on the slab's lower face (else on z = 0).
+        bool isOnLowerFace;
     };
 
     const Case cases[] = {
@@ -317,27 +319,27 @@ TEST(PhotonMap, GatherWithANormalTakesTheNearestPhotonsOfThatSurfaceOnly) {
                             : Vector3f(0.0f, along(generator), near(generator));
             } else {
                 query =
-                    Vector3f(along(generator), along(generator), c.isOtherNearer ? -0.002f : 0.0f);
+                    Vector3f(along(generator), along(generator), c.isOnLowerFace ? -0.002f : 0.0f);
             }
             const PhotonMapBuffers* result = map.gather(query, c.normal, buffers);
             ASSERT_NE(nullptr, result);
             const std::vector<Gathered> onThisSurface = exhaustive(map, query, c.normal);
-            ASSERT_EQ(std::size_t{PhotonMap::gatherSize}, onThisSurface.size());
             expectSameGather(gathered(*result), onThisSurface, c.name);
-            // Without the normal the other surface's photons would have been among them.
-            EXPECT_NE(exhaustive(map, query).back().distance2, onThisSurface.back().distance2);
+            // The other surface's photons were among the nearest, and are left out.
+            EXPECT_GT(onThisSurface.size(), 0u);
+            EXPECT_LT(onThisSurface.size(), std::size_t{PhotonMap::gatherSize});
         }
     }
 }
 
-TEST(PhotonMap, GatherOnASurfaceWithFewPhotonsReturnsThemAll) {
-    // Three photons on the floor z = 0, a thousand on the wall x = 0 meeting it: a gather on
-    // the floor takes its three and ends once its shells have reached every photon; one on a
-    // surface without photons gathers nothing.
+TEST(PhotonMap, GatherOnASurfaceWithFewPhotonsKeepsThemAlone) {
+    // Three photons on the floor z = 0 next to a thousand on the wall x = 0 meeting it: a
+    // gather on the floor keeps its three of the nearest; one on a surface without photons
+    // gathers nothing.
     PhotonMap map(1003, false);
     for (int i = 0; i < 3; ++i) {
         map.addPhoton(Light(1.0f, 1.0f, 1.0f),
-                      Vector3f(0.1f * static_cast<float>(i + 1), 0.0f, 0.0f),
+                      Vector3f(0.02f * static_cast<float>(i + 1), 0.0f, 0.0f),
                       UnitVector3f::zAxisNegative, UnitVector3f::zAxis);
     }
     std::mt19937 generator(13u);

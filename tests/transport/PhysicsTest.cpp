@@ -334,5 +334,58 @@ TEST(PhysicsEmissionModes, CosineAndUniformEmissionCarryTheSamePowerOnward) {
     EXPECT_NEAR(1.0, arriving[1][1] / arriving[0][1], 0.006);
 }
 
+/// A glass slab 0.01 thick (top at y = 0) under a black emitter of exitance M, 1 × 1 with its
+/// bottom at y = 2, all lengths times `scale`.
+std::string glassUnderEmitter(float scale, double transparency) {
+    const std::vector<std::string> materials = {
+        EyePathTestScenes::material("glass", Vector3f(), grey(1.0), 0.001, Vector3f(), transparency,
+                                    1.5),
+        EyePathTestScenes::matte("lamp", grey(0.0), grey(squareExitance))};
+    const std::vector<std::string> objects = {
+        LightingTestScenes::block("glass", Vector3f(8.0f, 0.01f, 8.0f) * scale, "glass"),
+        LightingTestScenes::block("lamp", Vector3f(1.0f, 0.001f, 1.0f) * scale, "lamp"),
+        LightingTestScenes::instance("root", {{"glass", Vector3f(-4.0f, -0.01f, -4.0f) * scale},
+                                              {"lamp", Vector3f(-0.5f, 2.0f, -0.5f) * scale}})};
+    return LightingTestScenes::document(materials, objects);
+}
+
+TEST(PhysicsMedia, GlassReflectsTheSameAtEveryScaleAndAbsorbsOnlyInside) {
+    // Seen from above, the slab shows the emitter by its top face's reflection 1 − t and by
+    // the light that enters, reflects at the bottom and leaves: t² (1 − t) T² ÷ (1 − (1 − t)²
+    // T²), T = exp(−k d) the interior's transmittance over the thickness d, k = −ln t per unit
+    // length. In metres T is 0.9996; in millimetres the slab is 10 units thick and T = 0.665,
+    // but the reflection off the top, which never enters the glass, stays whole.
+    constexpr double transparency = 0.96;
+    const double radiance = squareExitance / pi;
+
+    struct Case {
+        const char* name;
+        float scale;
+        std::int32_t emitterPoints;
+    };
+
+    constexpr Case cases[] = {{"metres", 1.0f, 16},
+                              {"millimetres", 1000.0f, 16},
+                              {"millimetresWithoutEmitterPoints", 1000.0f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double thickness = 0.01 * c.scale;
+        const double interior = std::exp(std::log(transparency) * thickness);
+        const double r = 1.0 - transparency;
+        const double expected = radiance * (r + transparency * transparency * r * interior *
+                                                    interior / (1.0 - r * r * interior * interior));
+        Settings settings;
+        settings.emitterPoints = c.emitterPoints;
+        settings.eyePathLength = 40;
+        settings.frames = 20000;
+        const std::vector<EyeRay> rays = {
+            {Vector3f(0.2f, 1.0f, -0.1f) * c.scale, Vector3f(0.0f, -1.0f, 0.0f)}};
+        const std::vector<double> light =
+            render(glassUnderEmitter(c.scale, transparency), settings, rays);
+        // One frame in 25 takes the reflection: the tolerance is three standard deviations.
+        EXPECT_NEAR(1.0, light[0] / expected, 0.03);
+    }
+}
+
 }  // namespace
 }  // namespace lumicorder2::transport
