@@ -6,6 +6,7 @@
 #include "imaging/ImageCieXyz.hpp"
 #include "modelling/Scene.hpp"
 #include "support/ReferencePathTracer.hpp"
+#include "support/TinyRender.hpp"
 #include "transport/LightingTestScenes.hpp"
 #include "transport/PhysicsTestScenes.hpp"
 
@@ -264,6 +265,26 @@ TEST(RenderPhysics, MirrorAndDielectricSlabsPassTheEmittedRadiance) {
         {"slab", scene(glass), up, 4, 4, Region{0, 0, 4, 4}, 4, 10, 200, 500, 0.96 / 1.04, 0.1},
         {"Fresnel slab at 60 degrees", scene(fresnel), up60, 4, 4, Region{0, 0, 4, 4}, 4, 10, 200,
          500, (1.0 - f60) / (1.0 + f60), 0.12}};
+    checkRows(cases);
+}
+
+TEST(RenderCornellSlow, ExampleRegionsMatchTheReferencePathTracer) {
+    // The example as users first see it (its scene and camera, a small image), region by
+    // region: walls, back wall, floor and ceiling, away from edges and shadow boundaries. The
+    // light is small, so both estimates stay noisy: within this test's time four standard
+    // errors come to 5-15 % of a region's light (2 % needs some 50 times the samples).
+    const std::string scene = lumicorder2::test::TinyRender::readFile(
+        lumicorder2::test::TinyRender::exampleFolder() / "cornell.scene.lx.xml");
+    const View view{Vector3f(0.0f, 1.0f, -2.2f), Vector3f(0, 0, 1), Vector3f(0, 1, 0), 0.5};
+    const Region regions[] = {
+        {8, 4, 16, 8}, {1, 4, 4, 14}, {20, 4, 23, 12}, {6, 16, 14, 18}, {15, 0, 21, 3}};
+    const char* names[] = {"Cornell back wall", "Cornell left wall", "Cornell right wall",
+                           "Cornell floor", "Cornell ceiling"};
+    std::vector<Case> cases;
+    for (int i = 0; i < 5; ++i) {
+        cases.push_back(
+            Case{names[i], scene, view, 24, 18, regions[i], 32, 5000, 200, 4000, 0.0, 0.15});
+    }
     checkRows(cases);
 }
 
