@@ -270,14 +270,15 @@ TEST(RenderPhysics, MirrorAndDielectricSlabsPassTheEmittedRadiance) {
 
 TEST(RenderCornellSlow, ExampleRegionsMatchTheReferencePathTracer) {
     // The example as users first see it (its scene and camera, a small image), region by
-    // region: walls, back wall, floor and ceiling, away from edges and shadow boundaries. The
-    // light is small, so both estimates stay noisy: within this test's time four standard
-    // errors come to 5-15 % of a region's light (2 % needs some 50 times the samples).
+    // region: the back wall, the upper side walls, the floor between the blocks and the
+    // ceiling, away from edges and shadow boundaries. The light is small, so both estimates
+    // stay noisy: within this test's time four standard errors come to 5-15 % of a region's
+    // light (2 % needs some 50 times the samples).
     const std::string scene = lumicorder2::test::TinyRender::readFile(
         lumicorder2::test::TinyRender::exampleFolder() / "cornell.scene.lx.xml");
     const View view{Vector3f(0.0f, 1.0f, -2.2f), Vector3f(0, 0, 1), Vector3f(0, 1, 0), 0.5};
     const Region regions[] = {
-        {8, 4, 16, 8}, {1, 4, 4, 14}, {20, 4, 23, 12}, {6, 16, 14, 18}, {15, 0, 21, 3}};
+        {8, 4, 16, 8}, {1, 4, 4, 9}, {20, 4, 23, 9}, {10, 13, 14, 16}, {15, 0, 21, 3}};
     const char* names[] = {"Cornell back wall", "Cornell left wall", "Cornell right wall",
                            "Cornell floor", "Cornell ceiling"};
     std::vector<Case> cases;
