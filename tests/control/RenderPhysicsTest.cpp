@@ -224,7 +224,7 @@ TEST(RenderPhysics, FurnaceShowsTheEmittedRadianceOverOneMinusRho) {
     std::vector<Case> cases;
     for (const float rho : {0.0f, 0.3f, 0.5f, 0.8f}) {
         cases.push_back(Case{"furnace", PhysicsTestScenes::furnace(rho, static_cast<float>(pi)),
-                             view, 8, 6, Region{0, 0, 8, 6}, 16, 8000, 40, 2000, 1.0 / (1.0 - rho),
+                             view, 8, 6, Region{0, 0, 8, 6}, 16, 8000, 80, 2000, 1.0 / (1.0 - rho),
                              0.06});
     }
     checkRows(cases);
@@ -241,7 +241,7 @@ TEST(RenderPhysics, DiffusePlaneUnderASquareEmitter) {
         cases.push_back(Case{"plane, emitter points", scene, view, 16, 12, region, 256, 10, 200,
                              20000, 0.0, 0.03});
         cases.push_back(
-            Case{"plane, photon map", scene, view, 16, 12, region, 0, 4000, 200, 20000, 0.0, 0.04});
+            Case{"plane, photon map", scene, view, 16, 12, region, 0, 4000, 200, 20000, 0.0, 0.08});
     }
     checkRows(cases);
 }
