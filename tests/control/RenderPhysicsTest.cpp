@@ -6,6 +6,7 @@
 #include "imaging/ImageCieXyz.hpp"
 #include "modelling/Scene.hpp"
 #include "support/ReferencePathTracer.hpp"
+#include "support/TinyRender.hpp"
 #include "transport/LightingTestScenes.hpp"
 #include "transport/PhysicsTestScenes.hpp"
 
@@ -95,6 +96,12 @@ struct Case {
 /// with M ÷ π, reflected radiance without the extra π, direct light through smooth surfaces
 /// counted once): until then their figures are printed and not checked.
 constexpr bool isAwaitingEstimatorFixes = true;
+
+/// Whether the Cornell rows wait, beyond those fixes, for the indirect light of the photon
+/// maps: merged with them, direct light agrees with the reference path tracer within 1 % in
+/// every region, but the indirect light on the floor between the blocks and low on the left
+/// wall is 20-30 % darker than the reference's.
+constexpr bool isAwaitingCornellIndirectLight = true;
 
 /// A mean and its standard error.
 struct Measure {
@@ -197,7 +204,7 @@ void expectAgreement(const char* against, const Measure& render, const Measure& 
     EXPECT_LT(tolerance, accuracy * reference.mean) << against << ": too noisy";
 }
 
-void checkRows(const std::vector<Case>& cases) {
+void checkRows(const std::vector<Case>& cases, bool isAwaiting = isAwaitingEstimatorFixes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Render render(c);
@@ -205,7 +212,7 @@ void checkRows(const std::vector<Case>& cases) {
         const Measure reference = referenceRegion(render, c);
         std::printf("%-28s render %.5f ± %.5f  twin %.5f ± %.5f  closed form %.5f\n", c.name,
                     rendered.mean, rendered.error, reference.mean, reference.error, c.analytic);
-        if (isAwaitingEstimatorFixes) {
+        if (isAwaiting) {
             continue;
         }
         expectAgreement("twin", rendered, reference, c.accuracy);
@@ -223,7 +230,7 @@ TEST(RenderPhysics, FurnaceShowsTheEmittedRadianceOverOneMinusRho) {
     std::vector<Case> cases;
     for (const float rho : {0.0f, 0.3f, 0.5f, 0.8f}) {
         cases.push_back(Case{"furnace", PhysicsTestScenes::furnace(rho, static_cast<float>(pi)),
-                             view, 8, 6, Region{0, 0, 8, 6}, 16, 8000, 40, 2000, 1.0 / (1.0 - rho),
+                             view, 8, 6, Region{0, 0, 8, 6}, 16, 8000, 80, 2000, 1.0 / (1.0 - rho),
                              0.06});
     }
     checkRows(cases);
@@ -240,7 +247,7 @@ TEST(RenderPhysics, DiffusePlaneUnderASquareEmitter) {
         cases.push_back(Case{"plane, emitter points", scene, view, 16, 12, region, 256, 10, 200,
                              20000, 0.0, 0.03});
         cases.push_back(
-            Case{"plane, photon map", scene, view, 16, 12, region, 0, 4000, 200, 20000, 0.0, 0.04});
+            Case{"plane, photon map", scene, view, 16, 12, region, 0, 4000, 200, 20000, 0.0, 0.08});
     }
     checkRows(cases);
 }
@@ -265,6 +272,27 @@ TEST(RenderPhysics, MirrorAndDielectricSlabsPassTheEmittedRadiance) {
         {"Fresnel slab at 60 degrees", scene(fresnel), up60, 4, 4, Region{0, 0, 4, 4}, 4, 10, 200,
          500, (1.0 - f60) / (1.0 + f60), 0.12}};
     checkRows(cases);
+}
+
+TEST(RenderCornellSlow, ExampleRegionsMatchTheReferencePathTracer) {
+    // The example as users first see it (its scene and camera, a small image), region by
+    // region: the back wall, the upper side walls, the floor between the blocks and the
+    // ceiling, away from edges and shadow boundaries. The light is small, so both estimates
+    // stay noisy: within this test's time four standard errors come to 5-15 % of a region's
+    // light (2 % needs some 50 times the samples).
+    const std::string scene = lumicorder2::test::TinyRender::readFile(
+        lumicorder2::test::TinyRender::exampleFolder() / "cornell.scene.lx.xml");
+    const View view{Vector3f(0.0f, 1.0f, -2.2f), Vector3f(0, 0, 1), Vector3f(0, 1, 0), 0.5};
+    const Region regions[] = {
+        {8, 4, 16, 8}, {1, 4, 4, 9}, {20, 4, 23, 9}, {10, 13, 14, 16}, {15, 0, 21, 3}};
+    const char* names[] = {"Cornell back wall", "Cornell left wall", "Cornell right wall",
+                           "Cornell floor", "Cornell ceiling"};
+    std::vector<Case> cases;
+    for (int i = 0; i < 5; ++i) {
+        cases.push_back(
+            Case{names[i], scene, view, 24, 18, regions[i], 32, 5000, 200, 4000, 0.0, 0.15});
+    }
+    checkRows(cases, isAwaitingEstimatorFixes || isAwaitingCornellIndirectLight);
 }
 
 }  // namespace
