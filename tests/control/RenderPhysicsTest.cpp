@@ -92,11 +92,6 @@ struct Case {
     double accuracy;
 };
 
-/// Whether the rows wait for the estimators to follow the radiometric model (emitters seen
-/// with M ÷ π, reflected radiance without the extra π, direct light through smooth surfaces
-/// counted once): until then their figures are printed and not checked.
-constexpr bool isAwaitingEstimatorFixes = true;
-
 /// Whether the Cornell rows wait, beyond those fixes, for the indirect light of the photon
 /// maps: merged with them, direct light agrees with the reference path tracer within 1 % in
 /// every region, but the indirect light on the floor between the blocks and low on the left
@@ -204,7 +199,7 @@ void expectAgreement(const char* against, const Measure& render, const Measure& 
     EXPECT_LT(tolerance, accuracy * reference.mean) << against << ": too noisy";
 }
 
-void checkRows(const std::vector<Case>& cases, bool isAwaiting = isAwaitingEstimatorFixes) {
+void checkRows(const std::vector<Case>& cases, bool isAwaiting = false) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Render render(c);
@@ -292,7 +287,7 @@ TEST(RenderCornellSlow, ExampleRegionsMatchTheReferencePathTracer) {
         cases.push_back(
             Case{names[i], scene, view, 24, 18, regions[i], 32, 5000, 200, 4000, 0.0, 0.15});
     }
-    checkRows(cases, isAwaitingEstimatorFixes || isAwaitingCornellIndirectLight);
+    checkRows(cases, isAwaitingCornellIndirectLight);
 }
 
 }  // namespace
