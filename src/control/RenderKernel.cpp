@@ -21,7 +21,9 @@ RenderKernel::RenderKernel(modelling::Scene& scene, const RenderingOptions& opti
       rasterizer_(options.getProjection(), options.getImageWidth(), options.getImageHeight(),
                   options.getEyePathLengthLimit(),
                   clampEndThreshold(options.getEyePathEndThreshold()),
-                  options.isRasterizerLogging(), workerCount) {}
+                  options.isRasterizerLogging(), workerCount) {
+    illumination_.setWorkerCount(workerCount);
+}
 
 RenderKernel::~RenderKernel() = default;
 

@@ -4,6 +4,7 @@
 #include "interaction/EyePathNode.hpp"
 #include "transport/IlluminationBuffers.hpp"
 #include "transport/SamplingControl.hpp"
+#include "transport/SamplingControlEmitter.hpp"
 #include "transport/SpacetimeIndex.hpp"
 #include "utility/Logger.hpp"
 
@@ -150,33 +151,67 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
 
     const std::int32_t firstPhotonNode = std::max(firstStoredNode, 0) + 1;
     const std::int32_t pathCount = std::max(generalCapacity, causticCapacity);
+    SamplingControlEmitter& control = samplingControl.getEmitterControl1();
+    // The paths that paused go on with the control's own later-node numbers, drawn here in path
+    // order, as the sequential tracing draws them (the nodes below L never come to it: a path
+    // pauses only beyond them).
+    EmitterPath::ControlNodeNumbers laterNumbers(control);
     std::int32_t generalPaths = 0;
     std::int32_t causticPaths = 0;
-    for (std::int32_t i = 0; i < pathCount; ++i) {
-        photonPath_.trace(spacetimeIndex, samplingControl.getEmitterControl1(), 1.0f,
-                          emitterScratch_);
-        const std::int32_t nodeCount = photonPath_.getNodeCount();
-        // Photons are stored for whole paths only: a map without room for every node of the
-        // path takes none of them.
-        const bool isGeneralFull = generalMap_.getRemainingCapacity() < nodeCount;
-        const bool isCausticFull = causticMap_.getRemainingCapacity() < nodeCount;
-        if (isGeneralFull && isCausticFull) {
-            break;
-        }
-        if (!isGeneralFull) {
-            const std::span<const EmitterPathNode> nodes = photonPath_.getPath();
-            for (std::int32_t j = firstPhotonNode; j < nodeCount; ++j) {
-                const EmitterPathNode& node = nodes[static_cast<std::size_t>(j)];
-                generalMap_.addPhoton(node.getIncoming().getLight(), node.getPosition(),
-                                      node.getIncoming().getDirection());
-                ++totalGeneralNodeCount_;
+    std::int64_t storedPhotons = 0;
+    bool isEnded = false;
+    for (std::int32_t start = 0; start < pathCount && !isEnded;) {
+        const std::int32_t room =
+            std::max(generalMap_.getRemainingCapacity(), causticMap_.getRemainingCapacity());
+        const std::int32_t run = chooseRunLength(pathCount - start, room);
+        photonTracer_.trace(spacetimeIndex, photonPath_, control, run, firstPhotonNode);
+        std::int32_t taken = 0;
+        for (std::int32_t i = 0; i < run; ++i) {
+            std::int32_t nodeCount = photonTracer_.getNodeCount(i);
+            EmitterPath::Walk* const walk = photonTracer_.getWalk(i);
+            std::int32_t resumedFrom = nodeCount;
+            if (walk != nullptr) {
+                photonPath_.proceed(spacetimeIndex, laterNumbers, *walk);
+                nodeCount = photonPath_.getNodeCount();
             }
-            ++generalPaths;
+            // Photons are stored for whole paths only: a map without room for every node of
+            // the path takes none of them.
+            const bool isGeneralFull = generalMap_.getRemainingCapacity() < nodeCount;
+            const bool isCausticFull = causticMap_.getRemainingCapacity() < nodeCount;
+            if (isGeneralFull && isCausticFull) {
+                // The path keeps its numbers, later-node ones included, for the next frame.
+                isEnded = true;
+                break;
+            }
+            if (!isGeneralFull) {
+                for (const PhotonPathTracer::StoredPhoton& photon : photonTracer_.getPhotons(i)) {
+                    generalMap_.addPhoton(photon.power, photon.position, photon.direction);
+                    ++totalGeneralNodeCount_;
+                    ++storedPhotons;
+                }
+                const std::span<const EmitterPathNode> nodes = photonPath_.getPath();
+                for (std::int32_t j = std::max(firstPhotonNode, resumedFrom); j < nodeCount; ++j) {
+                    const EmitterPathNode& node = nodes[static_cast<std::size_t>(j)];
+                    generalMap_.addPhoton(node.getIncoming().getLight(), node.getPosition(),
+                                          node.getIncoming().getDirection());
+                    ++totalGeneralNodeCount_;
+                    ++storedPhotons;
+                }
+                ++generalPaths;
+            }
+            // What advancing the control does to the later-node numbers; its sequences move on
+            // by the whole run below.
+            control.getPathControl().dropLaterCoords();
+            ++taken;
+            if (!isCausticFull) {
+                ++causticPaths;
+            }
         }
-        samplingControl.advanceEmitterControl1();
-        if (!isCausticFull) {
-            ++causticPaths;
-        }
+        control.advanceSequences(taken);
+        start += run;
+    }
+    if (generalPaths > 0) {
+        photonsPerPath_ = static_cast<double>(storedPhotons) / static_cast<double>(generalPaths);
     }
     if (generalPaths > 0) {
         generalMap_.scalePowers(1.0f / static_cast<float>(generalPaths));
@@ -198,6 +233,24 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
         log << "Illumination -  totalCausticPathCount: " << totalCausticPathCount_
             << "  totalCausticNodeCount: " << totalCausticNodeCount_;
     }
+}
+
+void Illumination::setWorkerCount(int workerCount) {
+    photonTracer_.setWorkerCount(workerCount);
+}
+
+std::int32_t Illumination::chooseRunLength(std::int32_t pathsLeft,
+                                           std::int32_t room) const noexcept {
+    // A run that ends in a full map wastes the paths traced after the one that did not fit,
+    // and every run costs a pass over the workers, so runs aim a little past the expected end.
+    constexpr double spare = 1.1;
+    constexpr std::int32_t shortestRun = 4 * PhotonPathTracer::blockLength;
+    double wanted = static_cast<double>(pathsLeft);
+    if (photonsPerPath_ > 0.0) {
+        wanted = static_cast<double>(room) / photonsPerPath_ * spare;
+    }
+    wanted = std::max(wanted, static_cast<double>(shortestRun));
+    return wanted >= static_cast<double>(pathsLeft) ? pathsLeft : static_cast<std::int32_t>(wanted);
 }
 
 void Illumination::collectCounts(IlluminationBuffers& buffers) {

@@ -4,6 +4,7 @@
 #include "interaction/Light.hpp"
 #include "transport/EmitterPath.hpp"
 #include "transport/PhotonMap.hpp"
+#include "transport/PhotonPathTracer.hpp"
 #include "utility/Float01.hpp"
 
 #include <cstdint>
@@ -28,8 +29,12 @@ class SpacetimeIndex;
 /// their first bounce (the first hit is left to the direct light).
 ///
 /// Threads: `prepareFrame` (and the two tracing operations it calls) runs on the render thread
-/// while no worker asks for light; it traces the emitter paths in sequence, because their
-/// numbers depend on the order of the paths, and it alone changes the path and map counters.
+/// while no worker asks for light, and it alone changes the path and map counters. The photon
+/// paths run on the illumination's own workers (`PhotonPathTracer`), each with the numbers it
+/// would draw in sequence; the render thread then takes them in path order, goes on with the
+/// paths that reached nodes numbered by the one later-node generator, and fills the maps, so
+/// the maps and the sampling state do not depend on the number of workers. The direct emitter
+/// paths are few and are traced in sequence.
 /// Then, until the next `prepareFrame`, the estimates are const and read only the paths and
 /// maps, so any number of workers may call them at once, each with its own
 /// `IlluminationBuffers`; the results do not depend on the workers. The counts the workers
@@ -89,6 +94,13 @@ public:
     virtual void tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32_t firstStoredNode,
                               SamplingControl& samplingControl);
 
+    /// The number of threads that trace the photon paths: 1 traces on the calling thread
+    /// alone; 0 or less means one per core. The maps and the numbers drawn do not depend on
+    /// it. Not during a frame.
+    void setWorkerCount(int workerCount);
+
+    int getWorkerCount() const noexcept { return photonTracer_.getWorkerCount(); }
+
     /// Adds the counts a worker gathered in its buffers to the totals and zeroes them there.
     /// On the render thread, after the frame.
     virtual void collectCounts(IlluminationBuffers& buffers);
@@ -132,7 +144,14 @@ private:
     PhotonMap generalMap_;
     PhotonMap directMap_;
     PhotonMap causticMap_;
+    /// The number of paths to trace in the next run: enough to fill the emptier map's room
+    /// at the photons per path seen so far, with some to spare, but no more than `pathsLeft`.
+    std::int32_t chooseRunLength(std::int32_t pathsLeft, std::int32_t room) const noexcept;
+
     EmitterPath photonPath_;
+    PhotonPathTracer photonTracer_;
+    /// Photons per stored path in the last frame: only the length of the runs depends on it.
+    double photonsPerPath_ = 0.0;
     std::vector<float> emitterScratch_;
     std::int64_t totalGeneralPathCount_ = 0;
     std::int64_t totalGeneralNodeCount_ = 0;

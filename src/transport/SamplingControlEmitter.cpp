@@ -51,6 +51,13 @@ void SamplingControlEmitter::advance() {
     pathControl_.advance();
 }
 
+void SamplingControlEmitter::advanceSequences(std::int32_t count) {
+    for (SobolSequence& sobol : sobols_) {
+        sobol.skip(count);
+    }
+    pathControl_.advanceSequences(count);
+}
+
 const char* SamplingControlEmitter::getClassName() const noexcept {
     return className;
 }

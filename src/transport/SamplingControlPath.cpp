@@ -119,6 +119,24 @@ void SamplingControlPath::advance() {
     laterCoordCount_.store(0, std::memory_order_release);
 }
 
+void SamplingControlPath::advanceSequences(std::int32_t count) {
+    if (count < 1) {
+        return;
+    }
+    for (SobolSequence& sobol : sobols_) {
+        sobol.skip(count);
+    }
+    for (RandomGood& random : randoms_) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            random.next();
+        }
+    }
+}
+
+void SamplingControlPath::dropLaterCoords() noexcept {
+    laterCoordCount_.store(0, std::memory_order_release);
+}
+
 float& SamplingControlPath::laterCoordAt(std::int64_t index) const noexcept {
     // Chunk c starts at firstChunkLength * (2^c - 1).
     const auto block = static_cast<std::uint64_t>(index / firstChunkLength) + 1u;

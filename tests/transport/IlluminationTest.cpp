@@ -12,6 +12,7 @@
 #include "transport/Photon.hpp"
 #include "transport/PhotonMap.hpp"
 #include "transport/SamplingControl.hpp"
+#include "transport/SamplingControlTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ using interaction::Light;
 using interaction::MediaStack;
 using korvane::graphics::UnitVector3f;
 using korvane::graphics::Vector3f;
+using sampling_test::state;
 using test::FreshLog;
 using test::LightingTestScenes;
 using test::LitScene;
@@ -169,56 +171,70 @@ TEST(Illumination, WithoutEmitterPathsTheDirectPhotonMapCarriesTheDirectLight) {
 }
 
 TEST(Illumination, GeneralMapTakesWholePathsFromTheirSecondHit) {
-    // A twin of the photon tracing replays the photon paths with the same numbers: photons
-    // come from the nodes after the first hit, scaled by one over the paths stored, and the
-    // first path that does not fit whole ends the tracing. The room is white, so that paths
-    // are long enough to fill the small maps.
+    // A twin of the photon tracing replays the photon paths in sequence with the same numbers:
+    // photons come from the nodes after the first hit, scaled by one over the paths stored, and
+    // the first path that does not fit whole ends the tracing and starts the next frame. The
+    // photons, the counts and the emitter control's whole state come out the same whatever the
+    // number of workers that trace the paths. The room is white, so that paths are long enough
+    // to fill the small maps and to reach the nodes numbered by the later-node generator.
     const LitScene lit(LightingTestScenes::litRoom(true));
     bool isEndedByAFullMap = false;
-    for (const std::int32_t capacity : {1, 3, 7, 12, 40, 200}) {
-        Illumination illumination(2, capacity, false, 0.0f, 6, 0.0f);
-        SamplingControl control;
-        SamplingControl replay = control;
-        illumination.prepareFrame(*lit.index, control);
-
-        EmitterPath path(6, true, 0.0f);
-        std::vector<float> scratch;
-        std::vector<std::pair<Vector3f, Light>> expected;
-        std::int32_t paths = 0;
-        for (std::int32_t i = 0; i < capacity; ++i) {
-            path.trace(*lit.index, replay.getEmitterControl1(), 1.0f, scratch);
-            const std::int32_t count = path.getNodeCount();
-            if (capacity - static_cast<std::int32_t>(expected.size()) < count) {
-                isEndedByAFullMap = isEndedByAFullMap || !expected.empty();
-                break;
+    bool isPastTheSequences = false;
+    for (const int workers : {1, 4}) {
+        for (const std::int32_t capacity : {1, 3, 7, 12, 40, 200, 1500}) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, capacity " << capacity);
+            Illumination illumination(2, capacity, false, 0.0f, 6, 0.0f);
+            illumination.setWorkerCount(workers);
+            SamplingControl control;
+            SamplingControl replay = control;
+            EmitterPath path(6, true, 0.0f);
+            std::vector<float> scratch;
+            std::int64_t totalPaths = 0;
+            std::int64_t totalNodes = 0;
+            for (int frame = 0; frame < 3; ++frame) {
+                illumination.prepareFrame(*lit.index, control);
+                std::vector<std::pair<Vector3f, Light>> expected;
+                std::int32_t paths = 0;
+                for (std::int32_t i = 0; i < capacity; ++i) {
+                    path.trace(*lit.index, replay.getEmitterControl1(), 1.0f, scratch);
+                    const std::int32_t count = path.getNodeCount();
+                    isPastTheSequences = isPastTheSequences || count > 3;
+                    if (capacity - static_cast<std::int32_t>(expected.size()) < count) {
+                        isEndedByAFullMap = isEndedByAFullMap || !expected.empty();
+                        break;
+                    }
+                    for (std::int32_t j = 2; j < count; ++j) {
+                        const EmitterPathNode& node = path.getPath()[static_cast<std::size_t>(j)];
+                        expected.emplace_back(node.getPosition(), node.getIncoming().getLight());
+                    }
+                    replay.advanceEmitterControl1();
+                    ++paths;
+                }
+                const PhotonMap& map = illumination.getGeneralMap();
+                ASSERT_EQ(expected.size(), static_cast<std::size_t>(map.getPhotonCount()));
+                for (std::size_t k = 0; k < expected.size(); ++k) {
+                    EXPECT_EQ(expected[k].first, map.getPhotons()[k].getPosition());
+                    Photon scaled;
+                    scaled.setPower(expected[k].second);
+                    scaled.setPower(scaled.getPower() * (1.0f / static_cast<float>(paths)));
+                    EXPECT_EQ(scaled.getPackedPower(), map.getPhotons()[k].getPackedPower());
+                }
+                totalPaths += paths;
+                totalNodes += static_cast<std::int64_t>(expected.size());
+                EXPECT_EQ(totalPaths, illumination.getTotalGeneralPathCount());
+                EXPECT_EQ(totalNodes, illumination.getTotalGeneralNodeCount());
+                // The path that did not fit keeps its numbers, later-node ones included, for
+                // the next frame.
+                EXPECT_EQ(state(replay.getEmitterControl1()), state(control.getEmitterControl1()))
+                    << "frame " << frame;
+                // The caustic map has no room for any path with a node.
+                EXPECT_EQ(0, illumination.getTotalCausticPathCount());
+                EXPECT_EQ(0, illumination.getTotalCausticNodeCount());
             }
-            for (std::int32_t j = 2; j < count; ++j) {
-                const EmitterPathNode& node = path.getPath()[static_cast<std::size_t>(j)];
-                expected.emplace_back(node.getPosition(), node.getIncoming().getLight());
-            }
-            replay.advanceEmitterControl1();
-            ++paths;
         }
-        const PhotonMap& map = illumination.getGeneralMap();
-        ASSERT_EQ(expected.size(), static_cast<std::size_t>(map.getPhotonCount())) << capacity;
-        for (std::size_t k = 0; k < expected.size(); ++k) {
-            EXPECT_EQ(expected[k].first, map.getPhotons()[k].getPosition()) << capacity;
-            Photon scaled;
-            scaled.setPower(expected[k].second);
-            scaled.setPower(scaled.getPower() * (1.0f / static_cast<float>(paths)));
-            EXPECT_EQ(scaled.getPackedPower(), map.getPhotons()[k].getPackedPower()) << capacity;
-        }
-        EXPECT_EQ(paths, illumination.getTotalGeneralPathCount()) << capacity;
-        EXPECT_EQ(static_cast<std::int64_t>(expected.size()),
-                  illumination.getTotalGeneralNodeCount());
-        EXPECT_EQ(emitterIndex(replay.getEmitterControl1()),
-                  emitterIndex(control.getEmitterControl1()))
-            << "the path that did not fit keeps its numbers for the next frame";
-        // The caustic map has no room for any path with a node.
-        EXPECT_EQ(0, illumination.getTotalCausticPathCount());
-        EXPECT_EQ(0, illumination.getTotalCausticNodeCount());
     }
     EXPECT_TRUE(isEndedByAFullMap);
+    EXPECT_TRUE(isPastTheSequences);
 }
 
 TEST(Illumination, LengthLimitOneLeavesTheGeneralMapEmpty) {
