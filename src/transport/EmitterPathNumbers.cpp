@@ -14,14 +14,18 @@ using korvane::utility::Float01;
 
 namespace {
 
-/// The values a generator takes over `count` paths, one per path, written down a column.
+/// The values a generator takes over `count` paths, one per path, written down a column (none
+/// without a column); returns the generator moved on by the paths.
 template <typename Generator, typename Value>
-void fillColumn(Generator generator, Value value, float* column, std::size_t stride,
-                std::int32_t count) {
+Generator fillColumn(Generator generator, Value value, float* column, std::size_t stride,
+                     std::int32_t count) {
     for (std::int32_t path = 0; path < count; ++path) {
-        column[static_cast<std::size_t>(path) * stride] = value(generator);
+        if (column != nullptr) {
+            column[static_cast<std::size_t>(path) * stride] = value(generator);
+        }
         generator.next();
     }
+    return generator;
 }
 
 }  // namespace
@@ -31,39 +35,45 @@ void EmitterPathNumbers::prepare(const SamplingControlEmitter& control, std::int
     const SamplingControlPath& pathControl = control.getPathControl();
     pathCount_ = count > 0 ? count : 0;
     length_ = pathControl.getLength();
-    const std::size_t nodeSequences = 4 * static_cast<std::size_t>(length_);
+    const auto nodeSequences = static_cast<std::size_t>(pathControl.getSobolCount());
+    const auto randomCount = static_cast<std::size_t>(pathControl.getRandomCount());
     stride_ = emitterColumnCount + 2 * nodeSequences;
     values_.resize(static_cast<std::size_t>(pathCount_) * stride_);
+    randomsAfter_.resize(randomCount);
 
-    // Each column is one generator stepped once per path, as the control's advance steps it.
-    // The emitter sobols are kept as they are (the position's are not clamped), the node
-    // numbers as the path control reads them; the clamping to [0, 1) happens on the way out,
-    // as it does in the control.
-    const auto column = [&](std::size_t c) {
-        float* const first = values_.data() + c;
-        const auto sobolValue = [](const SobolSequence& sobol) { return sobol.get(); };
-        if (c < emitterColumnCount) {
-            fillColumn(control.getSobol(static_cast<int>(c)), sobolValue, first, stride_,
-                       pathCount_);
+    // Each task is one generator stepped once per path, as the control's advance steps it: the
+    // emitter sobols, the node sobols, then every random (those beyond the nodes' are only
+    // stepped, for their state after the run). The emitter sobols are kept as they are (the
+    // position's are not clamped), the node numbers as the path control reads them; the
+    // clamping to [0, 1) happens on the way out, as it does in the control.
+    const auto sobolValue = [](const SobolSequence& sobol) { return sobol.get(); };
+    const auto randomValue = [](const RandomGood& random) { return random.getFloat(); };
+    const auto task = [&](std::size_t t) {
+        if (t < emitterColumnCount) {
+            fillColumn(control.getSobol(static_cast<int>(t)), sobolValue, values_.data() + t,
+                       stride_, pathCount_);
             return;
         }
-        const std::size_t n = (c - emitterColumnCount) / 8;
-        const std::size_t i = (c - emitterColumnCount) % 8;
-        const auto sequence = static_cast<std::int32_t>(4 * n + i % 4);
-        if (i < 4) {
-            fillColumn(pathControl.getSobol(sequence), sobolValue, first, stride_, pathCount_);
-        } else {
-            fillColumn(
-                pathControl.getRandom(sequence),
-                [](const RandomGood& random) { return random.getFloat(); }, first, stride_,
-                pathCount_);
+        if (t < emitterColumnCount + nodeSequences) {
+            const std::size_t sobol = t - emitterColumnCount;
+            const std::size_t column = emitterColumnCount + 8 * (sobol / 4) + sobol % 4;
+            fillColumn(pathControl.getSobol(static_cast<std::int32_t>(sobol)), sobolValue,
+                       values_.data() + column, stride_, pathCount_);
+            return;
         }
+        const std::size_t random = t - emitterColumnCount - nodeSequences;
+        float* const column = random < nodeSequences ? values_.data() + emitterColumnCount +
+                                                           8 * (random / 4) + 4 + random % 4
+                                                     : nullptr;
+        randomsAfter_[random] = fillColumn(pathControl.getRandom(static_cast<std::int32_t>(random)),
+                                           randomValue, column, stride_, pathCount_);
     };
+    const std::size_t taskCount = emitterColumnCount + nodeSequences + randomCount;
     if (isParallel) {
-        tbb::parallel_for(std::size_t{0}, stride_, column);
+        tbb::parallel_for(std::size_t{0}, taskCount, task);
     } else {
-        for (std::size_t c = 0; c < stride_; ++c) {
-            column(c);
+        for (std::size_t t = 0; t < taskCount; ++t) {
+            task(t);
         }
     }
 }

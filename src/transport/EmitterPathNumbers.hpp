@@ -2,11 +2,13 @@
 
 #include "graphics/Vector2.hpp"
 #include "graphics/Vector3f.hpp"
+#include "transport/RandomGood.hpp"
 #include "transport/SamplingControlPath.hpp"
 #include "utility/Float01.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace lumicorder2::transport {
@@ -46,6 +48,10 @@ public:
     bool getNodeCoords(std::int32_t path, std::int32_t node,
                        SamplingControlPath::NodeCoords& coords) const noexcept;
 
+    /// The path control's randoms as the run leaves them: what as many `advance` calls as paths
+    /// make of them.
+    std::span<const RandomGood> getRandomsAfter() const noexcept { return randomsAfter_; }
+
 private:
     // Per path: the five emitter sobols, then for each node below L its four sobols and its
     // four randoms.
@@ -56,6 +62,7 @@ private:
     }
 
     std::vector<float> values_;
+    std::vector<RandomGood> randomsAfter_;
     std::size_t stride_ = emitterColumnCount;
     std::int32_t pathCount_ = 0;
     std::int32_t length_ = 0;

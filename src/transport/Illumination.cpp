@@ -207,7 +207,9 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
                 ++causticPaths;
             }
         }
-        control.advanceSequences(taken);
+        // A run taken whole leaves the randoms as the numbers worked out ahead left them.
+        control.advanceSequences(taken, taken == run ? photonTracer_.getNumbers().getRandomsAfter()
+                                                     : std::span<const RandomGood>());
         start += run;
     }
     if (generalPaths > 0) {

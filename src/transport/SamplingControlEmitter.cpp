@@ -51,11 +51,12 @@ void SamplingControlEmitter::advance() {
     pathControl_.advance();
 }
 
-void SamplingControlEmitter::advanceSequences(std::int32_t count) {
+void SamplingControlEmitter::advanceSequences(std::int32_t count,
+                                              std::span<const RandomGood> randomsAfter) {
     for (SobolSequence& sobol : sobols_) {
         sobol.skip(count);
     }
-    pathControl_.advanceSequences(count);
+    pathControl_.advanceSequences(count, randomsAfter);
 }
 
 const char* SamplingControlEmitter::getClassName() const noexcept {

@@ -55,8 +55,10 @@ public:
     void advance();
 
     /// What `count` calls of `advance` do to the sequences (the sobols in constant time), with
-    /// the later-node numbers left as they are. A count below 1 does nothing.
-    void advanceSequences(std::int32_t count);
+    /// the later-node numbers left as they are. A count below 1 does nothing. `randomsAfter`,
+    /// when it holds one state per random, is what the randoms become `count` steps on (worked
+    /// out ahead), taken instead of stepping them.
+    void advanceSequences(std::int32_t count, std::span<const RandomGood> randomsAfter = {});
     /// What `advance` does to the later-node numbers alone: they are dropped.
     void dropLaterCoords() noexcept;
 

@@ -77,6 +77,12 @@ TEST(EmitterPathNumbers, PathsGetWhatTheControlGivesAfterAsManyAdvances) {
             EXPECT_FALSE(inTasks.getNodeCoords(path, inTasks.getLength(), coords));
             twin.advance();
         }
+        // The randoms as the run leaves them move the control on as the advances did.
+        SamplingControlEmitter moved = *control;
+        moved.advanceSequences(300, inTasks.getRandomsAfter());
+        EXPECT_EQ(state(twin), state(moved));
+        EXPECT_EQ(control->getPathControl().getRandomCount(),
+                  static_cast<std::int32_t>(inSequence.getRandomsAfter().size()));
     }
 }
 
