@@ -39,6 +39,7 @@ Illumination::Illumination(std::int32_t emitterPathNumber, std::int32_t photonMa
       directMap_(emitterPathNumber > 0 ? 0 : photonMapSize, true),
       causticMap_(0, true),
       photonPath_(emitterPathLengthLimit, true, emitterPathEndThreshold),
+      directMapPath_(1, true, 0.0f),
       isLogging_(isLogging) {
     emitterScratch_.reserve(emitterScratchReserve);
     if (isLogging_) {
@@ -116,18 +117,24 @@ void Illumination::traceDirect(const SpacetimeIndex& spacetimeIndex,
         return;
     }
     directMap_.clear();
-    // Paths to the first surface hit: each leaves its photon there.
-    EmitterPath path(1, true, 0.0f);
+    // Paths to the first surface hit: each leaves its photon there, so a run no longer than the
+    // room left never goes past the path that fills the map.
+    SamplingControlEmitter& control = samplingControl.getEmitterControl0();
+    EmitterPath::ControlNodeNumbers laterNumbers(control);
     std::int32_t traced = 0;
-    for (std::int32_t i = 0; i < capacity && directMap_.getRemainingCapacity() > 0; ++i) {
-        path.trace(spacetimeIndex, samplingControl.getEmitterControl0(), 1.0f, emitterScratch_);
-        if (path.getNodeCount() >= 2) {
-            const EmitterPathNode& hit = path.getPath()[1];
-            directMap_.addPhoton(hit.getIncoming().getLight(), hit.getPosition(),
-                                 hit.getIncoming().getDirection());
+    while (traced < capacity && directMap_.getRemainingCapacity() > 0) {
+        const std::int32_t run = std::min(
+            {capacity - traced, directMap_.getRemainingCapacity(), PhotonPathTracer::longestRun});
+        photonTracer_.trace(spacetimeIndex, directMapPath_, control, run, 1);
+        for (std::int32_t i = 0; i < run; ++i) {
+            std::int32_t pausedAt = 0;
+            const std::int32_t nodeCount =
+                finishPath(spacetimeIndex, i, directMapPath_, laterNumbers, pausedAt);
+            addPathPhotons(directMap_, i, directMapPath_, pausedAt, nodeCount, 1);
+            control.getPathControl().dropLaterCoords();
         }
-        samplingControl.advanceEmitterControl0();
-        ++traced;
+        control.advanceSequences(run, photonTracer_.getNumbers().getRandomsAfter());
+        traced += run;
     }
     if (traced > 0) {
         directMap_.scalePowers(1.0f / static_cast<float>(traced));
@@ -167,13 +174,9 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
         photonTracer_.trace(spacetimeIndex, photonPath_, control, run, firstPhotonNode);
         std::int32_t taken = 0;
         for (std::int32_t i = 0; i < run; ++i) {
-            std::int32_t nodeCount = photonTracer_.getNodeCount(i);
-            EmitterPath::Walk* const walk = photonTracer_.getWalk(i);
-            std::int32_t resumedFrom = nodeCount;
-            if (walk != nullptr) {
-                photonPath_.proceed(spacetimeIndex, laterNumbers, *walk);
-                nodeCount = photonPath_.getNodeCount();
-            }
+            std::int32_t pausedAt = 0;
+            const std::int32_t nodeCount =
+                finishPath(spacetimeIndex, i, photonPath_, laterNumbers, pausedAt);
             // Photons are stored for whole paths only: a map without room for every node of
             // the path takes none of them.
             const bool isGeneralFull = generalMap_.getRemainingCapacity() < nodeCount;
@@ -184,19 +187,10 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
                 break;
             }
             if (!isGeneralFull) {
-                for (const PhotonPathTracer::StoredPhoton& photon : photonTracer_.getPhotons(i)) {
-                    generalMap_.addPhoton(photon.power, photon.position, photon.direction);
-                    ++totalGeneralNodeCount_;
-                    ++storedPhotons;
-                }
-                const std::span<const EmitterPathNode> nodes = photonPath_.getPath();
-                for (std::int32_t j = std::max(firstPhotonNode, resumedFrom); j < nodeCount; ++j) {
-                    const EmitterPathNode& node = nodes[static_cast<std::size_t>(j)];
-                    generalMap_.addPhoton(node.getIncoming().getLight(), node.getPosition(),
-                                          node.getIncoming().getDirection());
-                    ++totalGeneralNodeCount_;
-                    ++storedPhotons;
-                }
+                const std::int32_t added = addPathPhotons(generalMap_, i, photonPath_, pausedAt,
+                                                          nodeCount, firstPhotonNode);
+                totalGeneralNodeCount_ += added;
+                storedPhotons += added;
                 ++generalPaths;
             }
             // What advancing the control does to the later-node numbers; its sequences move on
@@ -237,6 +231,36 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
     }
 }
 
+std::int32_t Illumination::finishPath(const SpacetimeIndex& spacetimeIndex, std::int32_t i,
+                                      EmitterPath& path, EmitterPath::NodeNumbers& laterNumbers,
+                                      std::int32_t& pausedAt) {
+    pausedAt = photonTracer_.getNodeCount(i);
+    EmitterPath::Walk* const walk = photonTracer_.getWalk(i);
+    if (walk == nullptr) {
+        return pausedAt;
+    }
+    path.proceed(spacetimeIndex, laterNumbers, *walk);
+    return path.getNodeCount();
+}
+
+std::int32_t Illumination::addPathPhotons(PhotonMap& map, std::int32_t i, const EmitterPath& path,
+                                          std::int32_t pausedAt, std::int32_t nodeCount,
+                                          std::int32_t firstPhotonNode) {
+    std::int32_t added = 0;
+    for (const PhotonPathTracer::StoredPhoton& photon : photonTracer_.getPhotons(i)) {
+        map.addPhoton(photon.power, photon.position, photon.direction);
+        ++added;
+    }
+    const std::span<const EmitterPathNode> nodes = path.getPath();
+    for (std::int32_t j = std::max(firstPhotonNode, pausedAt); j < nodeCount; ++j) {
+        const EmitterPathNode& node = nodes[static_cast<std::size_t>(j)];
+        map.addPhoton(node.getIncoming().getLight(), node.getPosition(),
+                      node.getIncoming().getDirection());
+        ++added;
+    }
+    return added;
+}
+
 void Illumination::setWorkerCount(int workerCount) {
     photonTracer_.setWorkerCount(workerCount);
 }
@@ -251,7 +275,8 @@ std::int32_t Illumination::chooseRunLength(std::int32_t pathsLeft,
     if (photonsPerPath_ > 0.0) {
         wanted = static_cast<double>(room) / photonsPerPath_ * spare;
     }
-    wanted = std::max(wanted, static_cast<double>(shortestRun));
+    wanted = std::clamp(wanted, static_cast<double>(shortestRun),
+                        static_cast<double>(PhotonPathTracer::longestRun));
     return wanted >= static_cast<double>(pathsLeft) ? pathsLeft : static_cast<std::int32_t>(wanted);
 }
 

@@ -33,8 +33,8 @@ class SpacetimeIndex;
 /// paths run on the illumination's own workers (`PhotonPathTracer`), each with the numbers it
 /// would draw in sequence; the render thread then takes them in path order, goes on with the
 /// paths that reached nodes numbered by the one later-node generator, and fills the maps, so
-/// the maps and the sampling state do not depend on the number of workers. The direct emitter
-/// paths are few and are traced in sequence.
+/// the maps and the sampling state do not depend on the number of workers. The paths of the
+/// direct map run the same way; the direct emitter paths are few and are traced in sequence.
 /// Then, until the next `prepareFrame`, the estimates are const and read only the paths and
 /// maps, so any number of workers may call them at once, each with its own
 /// `IlluminationBuffers`; the results do not depend on the workers. The counts the workers
@@ -144,11 +144,24 @@ private:
     PhotonMap generalMap_;
     PhotonMap directMap_;
     PhotonMap causticMap_;
+    /// Path `i` of the photon tracer's last run, gone on with `path` if it paused there: its
+    /// node count. `pausedAt` is the node count the run left it with.
+    std::int32_t finishPath(const SpacetimeIndex& spacetimeIndex, std::int32_t i, EmitterPath& path,
+                            EmitterPath::NodeNumbers& laterNumbers, std::int32_t& pausedAt);
+    /// Adds path `i`'s photons to `map` in node order: those the run kept, then those of the
+    /// nodes `path` went on to (from `pausedAt`, and from `firstPhotonNode`, up to `nodeCount`).
+    /// Returns how many.
+    std::int32_t addPathPhotons(PhotonMap& map, std::int32_t i, const EmitterPath& path,
+                                std::int32_t pausedAt, std::int32_t nodeCount,
+                                std::int32_t firstPhotonNode);
+
     /// The number of paths to trace in the next run: enough to fill the emptier map's room
     /// at the photons per path seen so far, with some to spare, but no more than `pathsLeft`.
     std::int32_t chooseRunLength(std::int32_t pathsLeft, std::int32_t room) const noexcept;
 
     EmitterPath photonPath_;
+    /// Goes on with the direct map's paths that paused.
+    EmitterPath directMapPath_;
     PhotonPathTracer photonTracer_;
     /// Photons per stored path in the last frame: only the length of the runs depends on it.
     double photonsPerPath_ = 0.0;

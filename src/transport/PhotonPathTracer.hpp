@@ -42,6 +42,9 @@ public:
 
     /// Paths per block of work.
     static constexpr std::int32_t blockLength = 16;
+    /// The longest run callers ask for: it bounds the storage (a walk's room per path) that runs
+    /// keep.
+    static constexpr std::int32_t longestRun = 8192;
 
     /// `workerCount` workers (see setWorkerCount).
     explicit PhotonPathTracer(int workerCount = 1);
