@@ -31,7 +31,8 @@ Generator fillColumn(Generator generator, Value value, float* column, std::size_
 }  // namespace
 
 void EmitterPathNumbers::prepare(const SamplingControlEmitter& control, std::int32_t count,
-                                 bool isParallel) {
+                                 bool isParallel, std::int32_t skipped,
+                                 std::span<const RandomGood> randomsAtStart) {
     const SamplingControlPath& pathControl = control.getPathControl();
     pathCount_ = count > 0 ? count : 0;
     length_ = pathControl.getLength();
@@ -47,26 +48,38 @@ void EmitterPathNumbers::prepare(const SamplingControlEmitter& control, std::int
     // position's are not clamped), the node numbers as the path control reads them; the
     // clamping to [0, 1) happens on the way out, as it does in the control.
     const auto sobolValue = [](const SobolSequence& sobol) { return sobol.get(); };
+    const auto skippedSobol = [skipped](SobolSequence sobol) {
+        sobol.skip(skipped);
+        return sobol;
+    };
+    const bool hasRandomsAtStart = randomsAtStart.size() == randomCount;
     const auto randomValue = [](const RandomGood& random) { return random.getFloat(); };
     const auto task = [&](std::size_t t) {
         if (t < emitterColumnCount) {
-            fillColumn(control.getSobol(static_cast<int>(t)), sobolValue, values_.data() + t,
-                       stride_, pathCount_);
+            fillColumn(skippedSobol(control.getSobol(static_cast<int>(t))), sobolValue,
+                       values_.data() + t, stride_, pathCount_);
             return;
         }
         if (t < emitterColumnCount + nodeSequences) {
             const std::size_t sobol = t - emitterColumnCount;
             const std::size_t column = emitterColumnCount + 8 * (sobol / 4) + sobol % 4;
-            fillColumn(pathControl.getSobol(static_cast<std::int32_t>(sobol)), sobolValue,
-                       values_.data() + column, stride_, pathCount_);
+            fillColumn(skippedSobol(pathControl.getSobol(static_cast<std::int32_t>(sobol))),
+                       sobolValue, values_.data() + column, stride_, pathCount_);
             return;
         }
         const std::size_t random = t - emitterColumnCount - nodeSequences;
         float* const column = random < nodeSequences ? values_.data() + emitterColumnCount +
                                                            8 * (random / 4) + 4 + random % 4
                                                      : nullptr;
-        randomsAfter_[random] = fillColumn(pathControl.getRandom(static_cast<std::int32_t>(random)),
-                                           randomValue, column, stride_, pathCount_);
+        RandomGood first = pathControl.getRandom(static_cast<std::int32_t>(random));
+        if (hasRandomsAtStart) {
+            first = randomsAtStart[random];
+        } else {
+            for (std::int32_t i = 0; i < skipped; ++i) {
+                first.next();
+            }
+        }
+        randomsAfter_[random] = fillColumn(first, randomValue, column, stride_, pathCount_);
     };
     const std::size_t taskCount = emitterColumnCount + nodeSequences + randomCount;
     if (isParallel) {

@@ -30,8 +30,12 @@ class EmitterPathNumbers {
 public:
     /// Works out the numbers of `count` paths (a negative count counts as 0) from the control's
     /// current state on, each sequence in a task of its own (in the calling thread's arena) when
-    /// `isParallel`. The control does not change.
-    void prepare(const SamplingControlEmitter& control, std::int32_t count, bool isParallel);
+    /// `isParallel`. The control does not change, and only its sequences are read. With
+    /// `skipped` paths the run starts that many paths further on; `randomsAtStart`, when it
+    /// holds one state per random, gives the randoms' states after them (else they are
+    /// stepped).
+    void prepare(const SamplingControlEmitter& control, std::int32_t count, bool isParallel,
+                 std::int32_t skipped = 0, std::span<const RandomGood> randomsAtStart = {});
 
     std::int32_t getPathCount() const noexcept { return pathCount_; }
 

@@ -128,9 +128,9 @@ void Illumination::traceDirect(const SpacetimeIndex& spacetimeIndex,
         photonTracer_.trace(spacetimeIndex, directMapPath_, control, run, 1);
         for (std::int32_t i = 0; i < run; ++i) {
             std::int32_t pausedAt = 0;
-            const std::int32_t nodeCount =
-                finishPath(spacetimeIndex, i, directMapPath_, laterNumbers, pausedAt);
-            addPathPhotons(directMap_, i, directMapPath_, pausedAt, nodeCount, 1);
+            const std::int32_t nodeCount = finishPath(spacetimeIndex, photonTracer_, i,
+                                                      directMapPath_, laterNumbers, pausedAt);
+            addPathPhotons(directMap_, photonTracer_, i, directMapPath_, pausedAt, nodeCount, 1);
             control.getPathControl().dropLaterCoords();
         }
         control.advanceSequences(run, photonTracer_.getNumbers().getRandomsAfter());
@@ -167,44 +167,72 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
     std::int32_t causticPaths = 0;
     std::int64_t storedPhotons = 0;
     bool isEnded = false;
+    const auto room = [&] {
+        return std::max(generalMap_.getRemainingCapacity(), causticMap_.getRemainingCapacity());
+    };
+    // While one run is taken here, the workers trace the next, supposing that this one is
+    // taken whole; if it is not, the next run is dropped.
+    PhotonPathTracer* current = &photonTracer_;
+    PhotonPathTracer* ahead = &photonTracerAhead_;
+    std::int32_t run = 0;
     for (std::int32_t start = 0; start < pathCount && !isEnded;) {
-        const std::int32_t room =
-            std::max(generalMap_.getRemainingCapacity(), causticMap_.getRemainingCapacity());
-        const std::int32_t run = chooseRunLength(pathCount - start, room);
-        photonTracer_.trace(spacetimeIndex, photonPath_, control, run, firstPhotonNode);
+        if (run == 0) {
+            run = chooseRunLength(pathCount - start, room());
+            current->trace(spacetimeIndex, photonPath_, control, run, firstPhotonNode);
+        }
+        const std::int32_t nextStart = start + run;
+        const double roomAfter = static_cast<double>(room()) - photonsPerPath_ * run;
+        std::int32_t nextRun = 0;
+        if (nextStart < pathCount && photonsPerPath_ > 0.0 && roomAfter >= 1.0) {
+            nextRun = chooseRunLength(pathCount - nextStart, static_cast<std::int32_t>(roomAfter));
+            ahead->start(spacetimeIndex, photonPath_, control, nextRun, firstPhotonNode, run,
+                         current->getNumbers().getRandomsAfter());
+        }
         std::int32_t taken = 0;
-        for (std::int32_t i = 0; i < run; ++i) {
-            std::int32_t pausedAt = 0;
-            const std::int32_t nodeCount =
-                finishPath(spacetimeIndex, i, photonPath_, laterNumbers, pausedAt);
-            // Photons are stored for whole paths only: a map without room for every node of
-            // the path takes none of them.
-            const bool isGeneralFull = generalMap_.getRemainingCapacity() < nodeCount;
-            const bool isCausticFull = causticMap_.getRemainingCapacity() < nodeCount;
-            if (isGeneralFull && isCausticFull) {
-                // The path keeps its numbers, later-node ones included, for the next frame.
-                isEnded = true;
-                break;
+        try {
+            for (std::int32_t i = 0; i < run; ++i) {
+                std::int32_t pausedAt = 0;
+                const std::int32_t nodeCount =
+                    finishPath(spacetimeIndex, *current, i, photonPath_, laterNumbers, pausedAt);
+                // Photons are stored for whole paths only: a map without room for every node
+                // of the path takes none of them.
+                const bool isGeneralFull = generalMap_.getRemainingCapacity() < nodeCount;
+                const bool isCausticFull = causticMap_.getRemainingCapacity() < nodeCount;
+                if (isGeneralFull && isCausticFull) {
+                    // The path keeps its numbers, later-node ones included, for the next frame.
+                    isEnded = true;
+                    break;
+                }
+                if (!isGeneralFull) {
+                    const std::int32_t added = addPathPhotons(generalMap_, *current, i, photonPath_,
+                                                              pausedAt, nodeCount, firstPhotonNode);
+                    totalGeneralNodeCount_ += added;
+                    storedPhotons += added;
+                    ++generalPaths;
+                }
+                // What advancing the control does to the later-node numbers; its sequences
+                // move on by the whole run below.
+                control.getPathControl().dropLaterCoords();
+                ++taken;
+                if (!isCausticFull) {
+                    ++causticPaths;
+                }
             }
-            if (!isGeneralFull) {
-                const std::int32_t added = addPathPhotons(generalMap_, i, photonPath_, pausedAt,
-                                                          nodeCount, firstPhotonNode);
-                totalGeneralNodeCount_ += added;
-                storedPhotons += added;
-                ++generalPaths;
+        } catch (...) {
+            if (nextRun > 0) {
+                ahead->wait();
             }
-            // What advancing the control does to the later-node numbers; its sequences move on
-            // by the whole run below.
-            control.getPathControl().dropLaterCoords();
-            ++taken;
-            if (!isCausticFull) {
-                ++causticPaths;
-            }
+            throw;
+        }
+        if (nextRun > 0) {
+            ahead->wait();
         }
         // A run taken whole leaves the randoms as the numbers worked out ahead left them.
-        control.advanceSequences(taken, taken == run ? photonTracer_.getNumbers().getRandomsAfter()
+        control.advanceSequences(taken, taken == run ? current->getNumbers().getRandomsAfter()
                                                      : std::span<const RandomGood>());
-        start += run;
+        start = nextStart;
+        std::swap(current, ahead);
+        run = nextRun;
     }
     if (generalPaths > 0) {
         photonsPerPath_ = static_cast<double>(storedPhotons) / static_cast<double>(generalPaths);
@@ -231,11 +259,12 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
     }
 }
 
-std::int32_t Illumination::finishPath(const SpacetimeIndex& spacetimeIndex, std::int32_t i,
-                                      EmitterPath& path, EmitterPath::NodeNumbers& laterNumbers,
+std::int32_t Illumination::finishPath(const SpacetimeIndex& spacetimeIndex,
+                                      PhotonPathTracer& tracer, std::int32_t i, EmitterPath& path,
+                                      EmitterPath::NodeNumbers& laterNumbers,
                                       std::int32_t& pausedAt) {
-    pausedAt = photonTracer_.getNodeCount(i);
-    EmitterPath::Walk* const walk = photonTracer_.getWalk(i);
+    pausedAt = tracer.getNodeCount(i);
+    EmitterPath::Walk* const walk = tracer.getWalk(i);
     if (walk == nullptr) {
         return pausedAt;
     }
@@ -243,11 +272,12 @@ std::int32_t Illumination::finishPath(const SpacetimeIndex& spacetimeIndex, std:
     return path.getNodeCount();
 }
 
-std::int32_t Illumination::addPathPhotons(PhotonMap& map, std::int32_t i, const EmitterPath& path,
+std::int32_t Illumination::addPathPhotons(PhotonMap& map, const PhotonPathTracer& tracer,
+                                          std::int32_t i, const EmitterPath& path,
                                           std::int32_t pausedAt, std::int32_t nodeCount,
                                           std::int32_t firstPhotonNode) {
     std::int32_t added = 0;
-    for (const PhotonPathTracer::StoredPhoton& photon : photonTracer_.getPhotons(i)) {
+    for (const PhotonPathTracer::StoredPhoton& photon : tracer.getPhotons(i)) {
         map.addPhoton(photon.power, photon.position, photon.direction);
         ++added;
     }
@@ -263,6 +293,7 @@ std::int32_t Illumination::addPathPhotons(PhotonMap& map, std::int32_t i, const 
 
 void Illumination::setWorkerCount(int workerCount) {
     photonTracer_.setWorkerCount(workerCount);
+    photonTracerAhead_.setWorkerCount(workerCount);
 }
 
 std::int32_t Illumination::chooseRunLength(std::int32_t pathsLeft,

@@ -140,29 +140,32 @@ private:
                                               const interaction::EyePathNode& node,
                                               IlluminationBuffers& buffers);
 
-    std::vector<EmitterPath> directPaths_;
-    PhotonMap generalMap_;
-    PhotonMap directMap_;
-    PhotonMap causticMap_;
-    /// Path `i` of the photon tracer's last run, gone on with `path` if it paused there: its
+    /// Path `i` of the tracer's last run, gone on with `path` if it paused there: its
     /// node count. `pausedAt` is the node count the run left it with.
-    std::int32_t finishPath(const SpacetimeIndex& spacetimeIndex, std::int32_t i, EmitterPath& path,
+    std::int32_t finishPath(const SpacetimeIndex& spacetimeIndex, PhotonPathTracer& tracer,
+                            std::int32_t i, EmitterPath& path,
                             EmitterPath::NodeNumbers& laterNumbers, std::int32_t& pausedAt);
     /// Adds path `i`'s photons to `map` in node order: those the run kept, then those of the
     /// nodes `path` went on to (from `pausedAt`, and from `firstPhotonNode`, up to `nodeCount`).
     /// Returns how many.
-    std::int32_t addPathPhotons(PhotonMap& map, std::int32_t i, const EmitterPath& path,
-                                std::int32_t pausedAt, std::int32_t nodeCount,
-                                std::int32_t firstPhotonNode);
+    std::int32_t addPathPhotons(PhotonMap& map, const PhotonPathTracer& tracer, std::int32_t i,
+                                const EmitterPath& path, std::int32_t pausedAt,
+                                std::int32_t nodeCount, std::int32_t firstPhotonNode);
 
     /// The number of paths to trace in the next run: enough to fill the emptier map's room
     /// at the photons per path seen so far, with some to spare, but no more than `pathsLeft`.
     std::int32_t chooseRunLength(std::int32_t pathsLeft, std::int32_t room) const noexcept;
 
+    std::vector<EmitterPath> directPaths_;
+    PhotonMap generalMap_;
+    PhotonMap directMap_;
+    PhotonMap causticMap_;
     EmitterPath photonPath_;
     /// Goes on with the direct map's paths that paused.
     EmitterPath directMapPath_;
     PhotonPathTracer photonTracer_;
+    /// Traces the next run of the general map while the last one is taken.
+    PhotonPathTracer photonTracerAhead_;
     /// Photons per stored path in the last frame: only the length of the runs depends on it.
     double photonsPerPath_ = 0.0;
     std::vector<float> emitterScratch_;

@@ -7,6 +7,7 @@
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
+#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -58,6 +59,8 @@ struct PhotonPathTracer::Workers {
     }
 
     tbb::task_arena arena;
+    // The run started with `start`, until `wait`.
+    tbb::task_group group;
     // Separately allocated, so that different workers' paths do not share a line.
     std::vector<std::unique_ptr<Worker>> workers;
 };
@@ -79,41 +82,76 @@ int PhotonPathTracer::getWorkerCount() const noexcept {
 
 void PhotonPathTracer::trace(const SpacetimeIndex& spacetimeIndex, const EmitterPath& prototype,
                              const SamplingControlEmitter& control, std::int32_t count,
+                             std::int32_t firstPhotonNode, std::int32_t skipped,
+                             std::span<const RandomGood> randomsAtStart) {
+    setUp(prototype, control, firstPhotonNode);
+    if (workers_->workers.size() == 1) {
+        run(spacetimeIndex, control, count, firstPhotonNode, skipped, randomsAtStart);
+        return;
+    }
+    workers_->arena.execute(
+        [&] { run(spacetimeIndex, control, count, firstPhotonNode, skipped, randomsAtStart); });
+}
+
+void PhotonPathTracer::start(const SpacetimeIndex& spacetimeIndex, const EmitterPath& prototype,
+                             const SamplingControlEmitter& control, std::int32_t count,
+                             std::int32_t firstPhotonNode, std::int32_t skipped,
+                             std::span<const RandomGood> randomsAtStart) {
+    if (workers_->workers.size() == 1) {
+        trace(spacetimeIndex, prototype, control, count, firstPhotonNode, skipped, randomsAtStart);
+        return;
+    }
+    setUp(prototype, control, firstPhotonNode);
+    const SpacetimeIndex* const index = &spacetimeIndex;
+    const SamplingControlEmitter* const numbersFrom = &control;
+    workers_->arena.execute([=, this] {
+        workers_->group.run([=, this] {
+            run(*index, *numbersFrom, count, firstPhotonNode, skipped, randomsAtStart);
+        });
+    });
+}
+
+void PhotonPathTracer::wait() {
+    if (workers_->workers.size() > 1) {
+        workers_->arena.execute([&] { workers_->group.wait(); });
+    }
+}
+
+void PhotonPathTracer::setUp(const EmitterPath& prototype, const SamplingControlEmitter& control,
                              std::int32_t firstPhotonNode) {
     for (const std::unique_ptr<Worker>& worker : workers_->workers) {
         worker->path.set(prototype.getLengthLimit(), prototype.isImportance(),
                          prototype.getEndThreshold());
     }
-    const bool isParallel = workers_->workers.size() > 1;
     // A path pauses at the first node beyond the sequences, so a block keeps at most this many
     // photons per path; with room for them and for a walk per path, blocks are made once and
     // never grow.
     const std::int32_t lastNode =
         std::min(control.getPathControl().getLength(), prototype.getLengthLimit());
     photonsPerPath_ = static_cast<std::size_t>(std::max(lastNode + 1 - firstPhotonNode, 0));
-    const auto run = [&] {
-        numbers_.prepare(control, count, isParallel);
-        const std::int32_t paths = numbers_.getPathCount();
-        paths_.resize(static_cast<std::size_t>(paths));
-        const auto blockCount = static_cast<std::size_t>((paths + blockLength - 1) / blockLength);
-        if (blocks_.size() < blockCount) {
-            blocks_.resize(blockCount);
-        }
-        if (!isParallel) {
-            for (std::size_t block = 0; block < blockCount; ++block) {
-                traceBlock(block, *workers_->workers.front(), spacetimeIndex, firstPhotonNode);
-            }
-            return;
-        }
-        tbb::parallel_for(std::size_t{0}, blockCount, [&](std::size_t block) {
-            traceBlock(block, workers_->forCurrentThread(), spacetimeIndex, firstPhotonNode);
-        });
-    };
-    if (isParallel) {
-        workers_->arena.execute(run);
-    } else {
-        run();
+}
+
+void PhotonPathTracer::run(const SpacetimeIndex& spacetimeIndex,
+                           const SamplingControlEmitter& control, std::int32_t count,
+                           std::int32_t firstPhotonNode, std::int32_t skipped,
+                           std::span<const RandomGood> randomsAtStart) {
+    const bool isParallel = workers_->workers.size() > 1;
+    numbers_.prepare(control, count, isParallel, skipped, randomsAtStart);
+    const std::int32_t paths = numbers_.getPathCount();
+    paths_.resize(static_cast<std::size_t>(paths));
+    const auto blockCount = static_cast<std::size_t>((paths + blockLength - 1) / blockLength);
+    if (blocks_.size() < blockCount) {
+        blocks_.resize(blockCount);
     }
+    if (!isParallel) {
+        for (std::size_t block = 0; block < blockCount; ++block) {
+            traceBlock(block, *workers_->workers.front(), spacetimeIndex, firstPhotonNode);
+        }
+        return;
+    }
+    tbb::parallel_for(std::size_t{0}, blockCount, [&](std::size_t block) {
+        traceBlock(block, workers_->forCurrentThread(), spacetimeIndex, firstPhotonNode);
+    });
 }
 
 void PhotonPathTracer::traceBlock(std::size_t block, Worker& worker,

@@ -5,6 +5,7 @@
 #include "interaction/Light.hpp"
 #include "transport/EmitterPath.hpp"
 #include "transport/EmitterPathNumbers.hpp"
+#include "transport/RandomGood.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,13 +58,25 @@ public:
 
     int getWorkerCount() const noexcept;
 
-    /// Traces the `count` paths that `control` (which does not change) would give next, each
-    /// as `prototype` would trace it (its length limit, importance and end threshold) with a
-    /// power scale of 1, keeping as photons the arrived streams of nodes from
-    /// `firstPhotonNode` on.
+    /// Traces the `count` paths that `control` (which does not change) would give next, or
+    /// those after the next `skipped` paths (see `EmitterPathNumbers::prepare` for
+    /// `randomsAtStart`), each as `prototype` would trace it (its length limit, importance and
+    /// end threshold) with a power scale of 1, keeping as photons the arrived streams of nodes
+    /// from `firstPhotonNode` on.
     void trace(const SpacetimeIndex& spacetimeIndex, const EmitterPath& prototype,
                const SamplingControlEmitter& control, std::int32_t count,
-               std::int32_t firstPhotonNode);
+               std::int32_t firstPhotonNode, std::int32_t skipped = 0,
+               std::span<const RandomGood> randomsAtStart = {});
+    /// `trace` on the workers while the calling thread goes on (with one worker, `trace` itself):
+    /// until `wait` returns, the results must not be read, and the spacetime index, the
+    /// control's sequences and the states `randomsAtStart` shows must stay as they are (the
+    /// control's later-node numbers may change). The prototype is read before it returns.
+    void start(const SpacetimeIndex& spacetimeIndex, const EmitterPath& prototype,
+               const SamplingControlEmitter& control, std::int32_t count,
+               std::int32_t firstPhotonNode, std::int32_t skipped = 0,
+               std::span<const RandomGood> randomsAtStart = {});
+    /// Waits for the run `start` began; an exception of the run comes out here.
+    void wait();
 
     /// The paths of the last run.
     std::int32_t getPathCount() const noexcept { return numbers_.getPathCount(); }
@@ -98,6 +111,11 @@ private:
         std::vector<EmitterPath::Walk> walks;
     };
 
+    void setUp(const EmitterPath& prototype, const SamplingControlEmitter& control,
+               std::int32_t firstPhotonNode);
+    void run(const SpacetimeIndex& spacetimeIndex, const SamplingControlEmitter& control,
+             std::int32_t count, std::int32_t firstPhotonNode, std::int32_t skipped,
+             std::span<const RandomGood> randomsAtStart);
     void traceBlock(std::size_t block, Worker& worker, const SpacetimeIndex& spacetimeIndex,
                     std::int32_t firstPhotonNode);
 

@@ -244,14 +244,24 @@ TEST(Illumination, GeneralMapTakesWholePathsFromTheirSecondHit) {
     // photons come from the nodes after the first hit, scaled by one over the paths stored, and
     // the first path that does not fit whole ends the tracing and starts the next frame. The
     // photons, the counts and the emitter control's whole state come out the same whatever the
-    // number of workers that trace the paths. The room is white, so that paths are long enough
-    // to fill the small maps and to reach the nodes numbered by the later-node generator.
-    const LitScene lit(LightingTestScenes::litRoom(true));
+    // number of workers that trace the paths. In the white room paths are long enough to fill
+    // the small maps and to reach the nodes numbered by the later-node generator; the grey
+    // room's large map is filled in several runs, each traced while the one before is taken.
+    struct Case {
+        bool isWhite;
+        std::int32_t capacity;
+    };
+
+    constexpr Case cases[] = {{true, 1},  {true, 3},   {true, 7},    {true, 12},
+                              {true, 40}, {true, 200}, {true, 1500}, {false, 30000}};
+    const LitScene white(LightingTestScenes::litRoom(true));
+    const LitScene grey(LightingTestScenes::litRoom(false));
     bool isEndedByAFullMap = false;
     bool isPastTheSequences = false;
     for (const int workers : {1, 4}) {
-        for (const std::int32_t capacity : {1, 3, 7, 12, 40, 200, 1500}) {
+        for (const auto& [isWhite, capacity] : cases) {
             SCOPED_TRACE(testing::Message() << workers << " workers, capacity " << capacity);
+            const LitScene& lit = isWhite ? white : grey;
             TwinTracing twin(2, capacity, 6, 6, workers);
             std::int64_t totalPaths = 0;
             std::int64_t totalNodes = 0;
