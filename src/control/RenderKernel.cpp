@@ -14,16 +14,15 @@ RenderKernel::RenderKernel(modelling::Scene& scene, const RenderingOptions& opti
     : imageAccumulation_(state.getImageAccumulation()),
       samplingControl_(state.getSamplingControl()),
       spacetimeIndex_(scene),
-      illumination_(
-          options.getEmitterPathNumber(), options.getPhotonMapSize(),
-          options.isIlluminationLogging(), clampEndThreshold(options.getEmitterPathEndThreshold()),
-          options.getEmitterPathLengthLimit(), options.getLightsourceEmittanceThreshold()),
+      illumination_(options.getEmitterPathNumber(), options.getPhotonMapSize(),
+                    options.isIlluminationLogging(),
+                    clampEndThreshold(options.getEmitterPathEndThreshold()),
+                    options.getEmitterPathLengthLimit(), options.getLightsourceEmittanceThreshold(),
+                    workerCount),
       rasterizer_(options.getProjection(), options.getImageWidth(), options.getImageHeight(),
                   options.getEyePathLengthLimit(),
                   clampEndThreshold(options.getEyePathEndThreshold()),
-                  options.isRasterizerLogging(), workerCount) {
-    illumination_.setWorkerCount(workerCount);
-}
+                  options.isRasterizerLogging(), workerCount) {}
 
 RenderKernel::~RenderKernel() = default;
 

@@ -50,43 +50,6 @@ public:
         bool isDiffuse = true;
     };
 
-    /// Where a trace takes the numbers of the nodes after the emission from.
-    class NodeNumbers {
-    public:
-        /// The numbers of node `node` (0 is the first hit), or false when this source does not
-        /// have them; the trace then pauses there.
-        virtual bool getNodeCoords(std::int32_t node, SamplingControlPath::NodeCoords& coords) = 0;
-
-    protected:
-        ~NodeNumbers() = default;
-    };
-
-    /// The node numbers of an emitter control itself: every node has them.
-    class ControlNodeNumbers final : public NodeNumbers {
-    public:
-        explicit ControlNodeNumbers(SamplingControlEmitter& control) : control_(control) {}
-
-        bool getNodeCoords(std::int32_t node, SamplingControlPath::NodeCoords& coords) override;
-
-    private:
-        SamplingControlEmitter& control_;
-    };
-
-    /// A path between two bounces: what a trace needs to go on from the surface it has just
-    /// reached. `isAtHit` says that `hit` is a surface reached whose node is not made yet.
-    struct Walk {
-        Walk() : media(modelling::ObjectRenderableId()) {}
-
-        interaction::MediaStack media;
-        modelling::Ray ray;
-        modelling::Intersection hit;
-        interaction::Light power;
-        float inverseEmittedMean = 0.0f;
-        std::int32_t nodeCount = 0;
-        bool isDiffuse = true;
-        bool isAtHit = false;
-    };
-
     /// 1 / ((3 / 2π) × 1.05): the weight of uniform emission, as in the surface emission.
     static constexpr float uniformEmissionFactor = interaction::SurfacePoint::emissionFactor;
 
@@ -140,6 +103,43 @@ public:
 
     // 8.
     virtual EmitterPath& assign(const EmitterPath& other);
+
+    /// Where a trace takes the numbers of the nodes after the emission from.
+    class NodeNumbers {
+    public:
+        /// The numbers of node `node` (0 is the first hit), or false when this source does not
+        /// have them; the trace then pauses there.
+        virtual bool getNodeCoords(std::int32_t node, SamplingControlPath::NodeCoords& coords) = 0;
+
+    protected:
+        ~NodeNumbers() = default;
+    };
+
+    /// The node numbers of an emitter control itself: every node has them.
+    class ControlNodeNumbers final : public NodeNumbers {
+    public:
+        explicit ControlNodeNumbers(SamplingControlEmitter& control) : control_(control) {}
+
+        bool getNodeCoords(std::int32_t node, SamplingControlPath::NodeCoords& coords) override;
+
+    private:
+        SamplingControlEmitter& control_;
+    };
+
+    /// A path between two bounces: what a trace needs to go on from the surface it has just
+    /// reached. `isAtHit` says that `hit` is a surface reached whose node is not made yet.
+    struct Walk {
+        Walk() : media(modelling::ObjectRenderableId()) {}
+
+        interaction::MediaStack media;
+        modelling::Ray ray;
+        modelling::Intersection hit;
+        interaction::Light power;
+        float inverseEmittedMean = 0.0f;
+        std::int32_t nodeCount = 0;
+        bool isDiffuse = true;
+        bool isAtHit = false;
+    };
 
     /// `trace` with the emission's numbers given and the node numbers from `numbers`: true when
     /// the path is complete; false when it paused at a node whose numbers `numbers` does not

@@ -33,13 +33,15 @@ std::vector<EmitterPath> makeDirectPaths(std::int32_t count, Float01c endThresho
 Illumination::Illumination(std::int32_t emitterPathNumber, std::int32_t photonMapSize,
                            bool isLogging, float emitterPathEndThreshold,
                            std::int32_t emitterPathLengthLimit,
-                           float /*lightsourceEmittanceThreshold*/)
+                           float /*lightsourceEmittanceThreshold*/, int workerCount)
     : directPaths_(makeDirectPaths(emitterPathNumber, emitterPathEndThreshold)),
       generalMap_(photonMapSize, true),
       directMap_(emitterPathNumber > 0 ? 0 : photonMapSize, true),
       causticMap_(0, true),
       photonPath_(emitterPathLengthLimit, true, emitterPathEndThreshold),
       directMapPath_(1, true, 0.0f),
+      photonTracer_(workerCount),
+      photonTracerAhead_(workerCount),
       isLogging_(isLogging) {
     emitterScratch_.reserve(emitterScratchReserve);
     if (isLogging_) {

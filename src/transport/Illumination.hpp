@@ -50,13 +50,20 @@ public:
     /// of `emitterPathLengthLimit` bounces. The maps log their own lines whatever `isLogging`
     /// says. The emittance threshold is applied by the scene and not used here. If
     /// is-logging, writes "Illumination -  constructed,  emitter paths: " and the three map
-    /// capacities.
+    /// capacities. The photon paths run on `workerCount` workers (see setWorkerCount).
     Illumination(std::int32_t emitterPathNumber, std::int32_t photonMapSize, bool isLogging,
                  float emitterPathEndThreshold, std::int32_t emitterPathLengthLimit,
-                 float lightsourceEmittanceThreshold);
+                 float lightsourceEmittanceThreshold, int workerCount = 1);
     Illumination(const Illumination&) = delete;
     Illumination& operator=(const Illumination&) = delete;
     virtual ~Illumination();
+
+    /// The number of threads that trace the photon paths: 1 traces on the calling thread
+    /// alone; 0 or less means one per core. The maps and the numbers drawn do not depend on
+    /// it. Not during a frame.
+    void setWorkerCount(int workerCount);
+
+    int getWorkerCount() const noexcept { return photonTracer_.getWorkerCount(); }
 
     // 1. `traceDirect`, then `tracePhotons` with first stored node 1. After the spacetime
     // index has moved the scene to the frame's instant.
@@ -94,13 +101,6 @@ public:
     virtual void tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32_t firstStoredNode,
                               SamplingControl& samplingControl);
 
-    /// The number of threads that trace the photon paths: 1 traces on the calling thread
-    /// alone; 0 or less means one per core. The maps and the numbers drawn do not depend on
-    /// it. Not during a frame.
-    void setWorkerCount(int workerCount);
-
-    int getWorkerCount() const noexcept { return photonTracer_.getWorkerCount(); }
-
     /// Adds the counts a worker gathered in its buffers to the totals and zeroes them there.
     /// On the render thread, after the frame.
     virtual void collectCounts(IlluminationBuffers& buffers);
@@ -132,14 +132,6 @@ public:
     bool isLogging() const noexcept { return isLogging_; }
 
 private:
-    /// The photon map's estimate at the node: its gathered photons through the node's
-    /// scattering, or zero when nothing is gathered.
-    static interaction::Light estimateFromMap(const PhotonMap& map,
-                                              korvane::utility::Float01c specularityLimit,
-                                              const korvane::graphics::UnitVector3f& towardEye,
-                                              const interaction::EyePathNode& node,
-                                              IlluminationBuffers& buffers);
-
     /// Path `i` of the tracer's last run, gone on with `path` if it paused there: its
     /// node count. `pausedAt` is the node count the run left it with.
     std::int32_t finishPath(const SpacetimeIndex& spacetimeIndex, PhotonPathTracer& tracer,
@@ -155,6 +147,14 @@ private:
     /// The number of paths to trace in the next run: enough to fill the emptier map's room
     /// at the photons per path seen so far, with some to spare, but no more than `pathsLeft`.
     std::int32_t chooseRunLength(std::int32_t pathsLeft, std::int32_t room) const noexcept;
+
+    /// The photon map's estimate at the node: its gathered photons through the node's
+    /// scattering, or zero when nothing is gathered.
+    static interaction::Light estimateFromMap(const PhotonMap& map,
+                                              korvane::utility::Float01c specularityLimit,
+                                              const korvane::graphics::UnitVector3f& towardEye,
+                                              const interaction::EyePathNode& node,
+                                              IlluminationBuffers& buffers);
 
     std::vector<EmitterPath> directPaths_;
     PhotonMap generalMap_;
