@@ -1,8 +1,9 @@
 // Frames of the default example (examples/cornell) with one worker, a few more, and one worker
-// per core: the time of a frame, of its photon tracing (which stays sequential) and of its eye
-// tracing, photon gathers per second, and the allocations a frame makes after the first one,
-// counted by the global operator new of this program. After the runs it prints the speed-up of
-// each worker count over one worker against the target of 0.6 × the worker count.
+// per core: the time of a frame, of its photon tracing and of its eye tracing, eye paths per
+// second per worker, photon paths stored per second, photon gathers per second, and the
+// allocations a frame makes after the first one, counted by the global operator new of this
+// program. After the runs it prints the speed-up of each worker count over one worker against
+// the target of 0.85 × the worker count.
 
 #include "control/RenderKernel.hpp"
 #include "control/RenderingOptions.hpp"
@@ -200,6 +201,7 @@ void BM_RenderFrame(benchmark::State& state) {
     std::int64_t otherAllocations = 0;
     const std::int64_t gathersBefore = kernel.getIllumination().getGatherCount();
     std::int64_t paths = 0;
+    const std::int64_t photonPathsBefore = kernel.getIllumination().getTotalGeneralPathCount();
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         const std::int64_t allocationsAtStart = allocationCount.load();
@@ -235,6 +237,12 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["photon_share"] = prepareTotal / frameTotal;
     state.counters["gathers_per_s"] = gathers / traceTotal;
     state.counters["eye_paths_per_s"] = static_cast<double>(paths) / traceTotal;
+    state.counters["eye_paths_per_s_per_worker"] =
+        static_cast<double>(paths) / traceTotal / static_cast<double>(workers);
+    state.counters["photon_paths_per_s"] =
+        static_cast<double>(kernel.getIllumination().getTotalGeneralPathCount() -
+                            photonPathsBefore) /
+        prepareTotal;
     state.counters["allocs_photon"] = static_cast<double>(prepareAllocations) / frames;
     state.counters["allocs_eye"] = static_cast<double>(traceAllocations) / frames;
     state.counters["allocs_rest"] = static_cast<double>(otherAllocations) / frames;
@@ -267,7 +275,7 @@ int main(int argc, char** argv) {
         for (const auto& [workers, frame] : seconds) {
             if (workers > 1) {
                 std::printf("frame speed-up with %d workers: %.2f (target %.2f)\n", workers,
-                            oneWorker / frame, 0.6 * workers);
+                            oneWorker / frame, 0.85 * workers);
             }
         }
     }

@@ -71,11 +71,18 @@ void EmitterPath::set(std::int32_t lengthLimit, bool isImportance, Float01c endT
 
 bool EmitterPath::emit(const ObjectRenderableId& rootId, const SamplingControlEmitter& control,
                        Emission& emission, std::vector<float>& distributionScratch) const {
+    return emitWith(rootId, control.getPositionCoords(), control.getDirectionCoords(), emission,
+                    distributionScratch);
+}
+
+bool EmitterPath::emitWith(const ObjectRenderableId& rootId, const Vector3f& positionCoords,
+                           const Vector2<Float01>& directionCoords, Emission& emission,
+                           std::vector<float>& distributionScratch) const {
     emission = Emission();
     emission.intersection.setId(rootId);
     const ObjectRenderable* root = rootId.getObject();
     Qualities qualities;
-    const Vector3f coords = control.getPositionCoords();
+    const Vector3f& coords = positionCoords;
     const ObjectRenderable::Sample sample{coords.getX(), coords.getY(), coords.getZ()};
     if (root == nullptr || !root->sampleEmittingPoint(sample, distributionScratch, rootId,
                                                       emission.intersection, qualities)) {
@@ -99,7 +106,7 @@ bool EmitterPath::emit(const ObjectRenderableId& rootId, const SamplingControlEm
     // The frame of the point's shading normal and tangent, as the surface sets it up.
     BssdfWard frame;
     frame.setOrientation(qualities.getTangent(), qualities.getSecondDirection());
-    const Vector2<Float01> random = control.getDirectionCoords();
+    const Vector2<Float01>& random = directionCoords;
     Light streamPower = power;
     UnitVector3f direction;
     if (isImportance_) {
@@ -124,13 +131,30 @@ bool EmitterPath::emit(const ObjectRenderableId& rootId, const SamplingControlEm
     return true;
 }
 
+bool EmitterPath::ControlNodeNumbers::getNodeCoords(std::int32_t node,
+                                                    SamplingControlPath::NodeCoords& coords) {
+    control_.getNodeCoords(node, coords);
+    return true;
+}
+
 void EmitterPath::trace(const SpacetimeIndex& spacetimeIndex, SamplingControlEmitter& control,
                         float powerScale, std::vector<float>& distributionScratch) {
+    ControlNodeNumbers numbers(control);
+    Walk walk;
+    traceUntil(spacetimeIndex, control.getPositionCoords(), control.getDirectionCoords(),
+               powerScale, numbers, distributionScratch, walk);
+}
+
+bool EmitterPath::traceUntil(const SpacetimeIndex& spacetimeIndex, const Vector3f& positionCoords,
+                             const Vector2<Float01>& directionCoords, float powerScale,
+                             NodeNumbers& numbers, std::vector<float>& distributionScratch,
+                             Walk& walk) {
     nodeCount_ = 0;
     const modelling::Scene& scene = spacetimeIndex.getScene();
     Emission emission;
-    if (!emit(scene.getRootId(), control, emission, distributionScratch)) {
-        return;
+    if (!emitWith(scene.getRootId(), positionCoords, directionCoords, emission,
+                  distributionScratch)) {
+        return true;
     }
     emission.power *= powerScale;
     const Light streamPower = emission.stream.getLight() * powerScale;
@@ -138,43 +162,61 @@ void EmitterPath::trace(const SpacetimeIndex& spacetimeIndex, SamplingControlEmi
     nodes_[0].setEmitterHit(emission.intersection, outermostId, emission.power);
     nodeCount_ = 1;
     if (lengthLimit_ == 0) {
-        return;
+        return true;
     }
 
     const float emittedMean = streamPower.mean();
-    const float inverseEmittedMean = emittedMean != 0.0f ? 1.0f / emittedMean : 0.0f;
-    MediaStack media(outermostId);
-    Ray ray;
-    nodes_[0].makeRay(emission.stream.getDirection(), emission.isTransmitted, ray);
-    Light power = streamPower;
-    bool isDiffuse = emission.isDiffuse;
+    walk.inverseEmittedMean = emittedMean != 0.0f ? 1.0f / emittedMean : 0.0f;
+    walk.media = MediaStack(outermostId);
+    walk.ray = Ray();
+    nodes_[0].makeRay(emission.stream.getDirection(), emission.isTransmitted, walk.ray);
+    walk.power = streamPower;
+    walk.isDiffuse = emission.isDiffuse;
+    walk.isAtHit = false;
+    walk.nodeCount = nodeCount_;
+    return proceed(spacetimeIndex, numbers, walk);
+}
+
+bool EmitterPath::proceed(const SpacetimeIndex& spacetimeIndex, NodeNumbers& numbers, Walk& walk) {
+    nodeCount_ = walk.nodeCount;
     const int flags = isImportance_ ? interaction::SurfacePoint::flagRussianRoulette : 0;
-    while (!ray.getDirection().isZero() && !power.isZero() &&
-           power.mean() * inverseEmittedMean >= endThreshold_) {
-        media.update(ray);
-        Intersection hit;
-        if (!spacetimeIndex.getIntersection(ray, hit)) {
-            break;
+    for (;;) {
+        if (!walk.isAtHit) {
+            if (!(!walk.ray.getDirection().isZero() && !walk.power.isZero() &&
+                  walk.power.mean() * walk.inverseEmittedMean >= endThreshold_)) {
+                return true;
+            }
+            walk.media.update(walk.ray);
+            walk.hit = Intersection();
+            if (!spacetimeIndex.getIntersection(walk.ray, walk.hit)) {
+                return true;
+            }
+            walk.isAtHit = true;
         }
         SamplingControlPath::NodeCoords coords;
-        control.getNodeCoords(nodeCount_ - 1, coords);
-        const Medium medium(media.getCurrent());
-        if (!medium.isTransmitted(ray.getOrigin(), hit.getPosition(),
+        if (!numbers.getNodeCoords(nodeCount_ - 1, coords)) {
+            walk.nodeCount = nodeCount_;
+            return false;
+        }
+        walk.isAtHit = false;
+        const Medium medium(walk.media.getCurrent());
+        if (!medium.isTransmitted(walk.ray.getOrigin(), walk.hit.getPosition(),
                                   coords[interaction::SurfacePoint::randomMedium])) {
-            break;
+            return true;
         }
         EmitterPathNode& node = nodes_[static_cast<std::size_t>(nodeCount_)];
-        node.setScatterHit(hit,
-                           media.getOutsideFor(ray.getDirection(), hit.getNormal(), hit.getId()),
-                           isDiffuse, LightStream(ray.getDirection(), power));
+        node.setScatterHit(walk.hit,
+                           walk.media.getOutsideFor(walk.ray.getDirection(), walk.hit.getNormal(),
+                                                    walk.hit.getId()),
+                           walk.isDiffuse, LightStream(walk.ray.getDirection(), walk.power));
         ++nodeCount_;
         if (nodeCount_ > lengthLimit_) {
-            break;
+            return true;
         }
         const EmitterPathNode::EmitterScatterResult bounce =
-            node.scatterEmitter(flags, coords, ray);
-        power = bounce.power;
-        isDiffuse = bounce.isDiffuseBounce;
+            node.scatterEmitter(flags, coords, walk.ray);
+        walk.power = bounce.power;
+        walk.isDiffuse = bounce.isDiffuseBounce;
     }
 }
 

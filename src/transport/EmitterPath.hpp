@@ -1,10 +1,15 @@
 #pragma once
 
+#include "graphics/Vector2.hpp"
+#include "graphics/Vector3f.hpp"
 #include "interaction/EmitterPathNode.hpp"
 #include "interaction/Light.hpp"
 #include "interaction/LightStream.hpp"
+#include "interaction/MediaStack.hpp"
 #include "modelling/Intersection.hpp"
 #include "modelling/ObjectRenderableId.hpp"
+#include "modelling/Ray.hpp"
+#include "transport/SamplingControlPath.hpp"
 #include "utility/Float01.hpp"
 
 #include <cstdint>
@@ -28,9 +33,11 @@ class SpacetimeIndex;
 /// illumination through shadow rays; longer ones leave photons.
 ///
 /// The node array is sized once per length limit and reused by every trace, so tracing
-/// allocates nothing. `trace` and `set` belong to one thread (emitter paths are traced in
-/// sequence, since their numbers depend on their order); once traced, `getStreamsAt` and the
-/// getters are const and may be called by any number of render workers at once.
+/// allocates nothing. `trace`, `traceUntil`, `proceed` and `set` belong to one thread at a time;
+/// paths traced in parallel each use their own `EmitterPath`, with node numbers worked out for
+/// them ahead (a trace pauses at a node whose numbers are not there yet, to go on later from
+/// its `Walk`). Once traced, `getStreamsAt` and the getters are const and may be called by any
+/// number of render workers at once.
 class EmitterPath {
 public:
     /// What `emit` produces: the emitting point, the power the path carries, the stream that
@@ -98,6 +105,56 @@ public:
     // 8.
     virtual EmitterPath& assign(const EmitterPath& other);
 
+    /// Where a trace takes the numbers of the nodes after the emission from.
+    class NodeNumbers {
+    public:
+        /// The numbers of node `node` (0 is the first hit), or false when this source does not
+        /// have them; the trace then pauses there.
+        virtual bool getNodeCoords(std::int32_t node, SamplingControlPath::NodeCoords& coords) = 0;
+
+    protected:
+        ~NodeNumbers() = default;
+    };
+
+    /// The node numbers of an emitter control itself: every node has them.
+    class ControlNodeNumbers final : public NodeNumbers {
+    public:
+        explicit ControlNodeNumbers(SamplingControlEmitter& control) : control_(control) {}
+
+        bool getNodeCoords(std::int32_t node, SamplingControlPath::NodeCoords& coords) override;
+
+    private:
+        SamplingControlEmitter& control_;
+    };
+
+    /// A path between two bounces: what a trace needs to go on from the surface it has just
+    /// reached. `isAtHit` says that `hit` is a surface reached whose node is not made yet.
+    struct Walk {
+        Walk() : media(modelling::ObjectRenderableId()) {}
+
+        interaction::MediaStack media;
+        modelling::Ray ray;
+        modelling::Intersection hit;
+        interaction::Light power;
+        float inverseEmittedMean = 0.0f;
+        std::int32_t nodeCount = 0;
+        bool isDiffuse = true;
+        bool isAtHit = false;
+    };
+
+    /// `trace` with the emission's numbers given and the node numbers from `numbers`: true when
+    /// the path is complete; false when it paused at a node whose numbers `numbers` does not
+    /// have, with `walk` holding where it stands (the nodes before are filled).
+    bool traceUntil(const SpacetimeIndex& spacetimeIndex,
+                    const korvane::graphics::Vector3f& positionCoords,
+                    const korvane::graphics::Vector2<korvane::utility::Float01>& directionCoords,
+                    float powerScale, NodeNumbers& numbers, std::vector<float>& distributionScratch,
+                    Walk& walk);
+    /// Goes on with a paused walk (from this path or a copy of it) as `trace` would have: the
+    /// nodes from the walk's node count on are filled, those before are left as they are.
+    /// Returns and updates the walk as `traceUntil` does.
+    bool proceed(const SpacetimeIndex& spacetimeIndex, NodeNumbers& numbers, Walk& walk);
+
     EmitterPath& operator=(const EmitterPath& other) { return assign(other); }
 
     std::int32_t getLengthLimit() const noexcept { return lengthLimit_; }
@@ -107,6 +164,12 @@ public:
     bool isImportance() const noexcept { return isImportance_; }
 
 private:
+    /// `emit` with the position and direction numbers given.
+    bool emitWith(const modelling::ObjectRenderableId& rootId,
+                  const korvane::graphics::Vector3f& positionCoords,
+                  const korvane::graphics::Vector2<korvane::utility::Float01>& directionCoords,
+                  Emission& emission, std::vector<float>& distributionScratch) const;
+
     std::int32_t lengthLimit_ = 0;
     korvane::utility::Float01c endThreshold_;
     bool isImportance_ = true;

@@ -7,6 +7,7 @@
 #include "transport/IlluminationBuffers.hpp"
 #include "transport/ProgressiveRadius.hpp"
 #include "transport/SamplingControl.hpp"
+#include "transport/SamplingControlEmitter.hpp"
 #include "transport/SpacetimeIndex.hpp"
 #include "utility/Logger.hpp"
 
@@ -37,12 +38,15 @@ std::vector<EmitterPath> makeDirectPaths(std::int32_t count, Float01c endThresho
 Illumination::Illumination(std::int32_t emitterPathNumber, std::int32_t photonMapSize,
                            bool isLogging, float emitterPathEndThreshold,
                            std::int32_t emitterPathLengthLimit,
-                           float /*lightsourceEmittanceThreshold*/)
+                           float /*lightsourceEmittanceThreshold*/, int workerCount)
     : directPaths_(makeDirectPaths(emitterPathNumber, emitterPathEndThreshold)),
       generalMap_(photonMapSize, true),
       directMap_(emitterPathNumber > 0 ? 0 : photonMapSize, true),
       causticMap_(0, true),
       photonPath_(emitterPathLengthLimit, true, emitterPathEndThreshold),
+      directMapPath_(1, true, 0.0f),
+      photonTracer_(workerCount),
+      photonTracerAhead_(workerCount),
       isLogging_(isLogging) {
     emitterScratch_.reserve(emitterScratchReserve);
     if (isLogging_) {
@@ -186,18 +190,24 @@ void Illumination::traceDirect(const SpacetimeIndex& spacetimeIndex,
         return;
     }
     directMap_.clear();
-    // Paths to the first surface hit: each leaves its photon there.
-    EmitterPath path(1, true, 0.0f);
+    // Paths to the first surface hit: each leaves its photon there, so a run no longer than the
+    // room left never goes past the path that fills the map.
+    SamplingControlEmitter& control = samplingControl.getEmitterControl0();
+    EmitterPath::ControlNodeNumbers laterNumbers(control);
     std::int32_t traced = 0;
-    for (std::int32_t i = 0; i < capacity && directMap_.getRemainingCapacity() > 0; ++i) {
-        path.trace(spacetimeIndex, samplingControl.getEmitterControl0(), 1.0f, emitterScratch_);
-        if (path.getNodeCount() >= 2) {
-            const EmitterPathNode& hit = path.getPath()[1];
-            directMap_.addPhoton(hit.getIncoming().getLight(), hit.getPosition(),
-                                 hit.getIncoming().getDirection(), hit.getGeometricNormal());
+    while (traced < capacity && directMap_.getRemainingCapacity() > 0) {
+        const std::int32_t run = std::min(
+            {capacity - traced, directMap_.getRemainingCapacity(), PhotonPathTracer::longestRun});
+        photonTracer_.trace(spacetimeIndex, directMapPath_, control, run, 1);
+        for (std::int32_t i = 0; i < run; ++i) {
+            std::int32_t pausedAt = 0;
+            const std::int32_t nodeCount = finishPath(spacetimeIndex, photonTracer_, i,
+                                                      directMapPath_, laterNumbers, pausedAt);
+            addPathPhotons(directMap_, photonTracer_, i, directMapPath_, pausedAt, nodeCount, 1);
+            control.getPathControl().dropLaterCoords();
         }
-        samplingControl.advanceEmitterControl0();
-        ++traced;
+        control.advanceSequences(run, photonTracer_.getNumbers().getRandomsAfter());
+        traced += run;
     }
     if (traced > 0) {
         directMap_.scalePowers(1.0f / static_cast<float>(traced));
@@ -221,33 +231,84 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
 
     const std::int32_t firstPhotonNode = std::max(firstStoredNode, 0) + 1;
     const std::int32_t pathCount = std::max(generalCapacity, causticCapacity);
+    SamplingControlEmitter& control = samplingControl.getEmitterControl1();
+    // The paths that paused go on with the control's own later-node numbers, drawn here in path
+    // order, as the sequential tracing draws them (the nodes below L never come to it: a path
+    // pauses only beyond them).
+    EmitterPath::ControlNodeNumbers laterNumbers(control);
     std::int32_t generalPaths = 0;
     std::int32_t causticPaths = 0;
-    for (std::int32_t i = 0; i < pathCount; ++i) {
-        photonPath_.trace(spacetimeIndex, samplingControl.getEmitterControl1(), 1.0f,
-                          emitterScratch_);
-        const std::int32_t nodeCount = photonPath_.getNodeCount();
-        // Photons are stored for whole paths only: a map without room for every node of the
-        // path takes none of them.
-        const bool isGeneralFull = generalMap_.getRemainingCapacity() < nodeCount;
-        const bool isCausticFull = causticMap_.getRemainingCapacity() < nodeCount;
-        if (isGeneralFull && isCausticFull) {
-            break;
+    std::int64_t storedPhotons = 0;
+    bool isEnded = false;
+    const auto room = [&] {
+        return std::max(generalMap_.getRemainingCapacity(), causticMap_.getRemainingCapacity());
+    };
+    // While one run is taken here, the workers trace the next, supposing that this one is
+    // taken whole; if it is not, the next run is dropped.
+    PhotonPathTracer* current = &photonTracer_;
+    PhotonPathTracer* ahead = &photonTracerAhead_;
+    std::int32_t run = 0;
+    for (std::int32_t start = 0; start < pathCount && !isEnded;) {
+        if (run == 0) {
+            run = chooseRunLength(pathCount - start, room());
+            current->trace(spacetimeIndex, photonPath_, control, run, firstPhotonNode);
         }
-        if (!isGeneralFull) {
-            const std::span<const EmitterPathNode> nodes = photonPath_.getPath();
-            for (std::int32_t j = firstPhotonNode; j < nodeCount; ++j) {
-                const EmitterPathNode& node = nodes[static_cast<std::size_t>(j)];
-                generalMap_.addPhoton(node.getIncoming().getLight(), node.getPosition(),
-                                      node.getIncoming().getDirection(), node.getGeometricNormal());
-                ++totalGeneralNodeCount_;
+        const std::int32_t nextStart = start + run;
+        const double roomAfter = static_cast<double>(room()) - photonsPerPath_ * run;
+        std::int32_t nextRun = 0;
+        if (nextStart < pathCount && photonsPerPath_ > 0.0 && roomAfter >= 1.0) {
+            nextRun = chooseRunLength(pathCount - nextStart, static_cast<std::int32_t>(roomAfter));
+            ahead->start(spacetimeIndex, photonPath_, control, nextRun, firstPhotonNode, run,
+                         current->getNumbers().getRandomsAfter());
+        }
+        std::int32_t taken = 0;
+        try {
+            for (std::int32_t i = 0; i < run; ++i) {
+                std::int32_t pausedAt = 0;
+                const std::int32_t nodeCount =
+                    finishPath(spacetimeIndex, *current, i, photonPath_, laterNumbers, pausedAt);
+                // Photons are stored for whole paths only: a map without room for every node
+                // of the path takes none of them.
+                const bool isGeneralFull = generalMap_.getRemainingCapacity() < nodeCount;
+                const bool isCausticFull = causticMap_.getRemainingCapacity() < nodeCount;
+                if (isGeneralFull && isCausticFull) {
+                    // The path keeps its numbers, later-node ones included, for the next frame.
+                    isEnded = true;
+                    break;
+                }
+                if (!isGeneralFull) {
+                    const std::int32_t added = addPathPhotons(generalMap_, *current, i, photonPath_,
+                                                              pausedAt, nodeCount, firstPhotonNode);
+                    totalGeneralNodeCount_ += added;
+                    storedPhotons += added;
+                    ++generalPaths;
+                }
+                // What advancing the control does to the later-node numbers; its sequences
+                // move on by the whole run below.
+                control.getPathControl().dropLaterCoords();
+                ++taken;
+                if (!isCausticFull) {
+                    ++causticPaths;
+                }
             }
-            ++generalPaths;
+        } catch (...) {
+            if (nextRun > 0) {
+                ahead->wait();
+            }
+            throw;
         }
-        samplingControl.advanceEmitterControl1();
-        if (!isCausticFull) {
-            ++causticPaths;
+        if (nextRun > 0) {
+            ahead->wait();
         }
+        // A run taken whole leaves the randoms as the numbers worked out ahead left them.
+        control.advanceSequences(taken, taken == run ? current->getNumbers().getRandomsAfter()
+                                                     : std::span<const RandomGood>());
+        start = nextStart;
+        std::swap(current, ahead);
+        run = nextRun;
+    }
+    if (generalPaths > 0) {
+        photonsPerPath_ = static_cast<double>(storedPhotons) / static_cast<double>(generalPaths);
     }
     if (generalPaths > 0) {
         generalMap_.scalePowers(1.0f / static_cast<float>(generalPaths));
@@ -269,6 +330,58 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
         log << "Illumination -  totalCausticPathCount: " << totalCausticPathCount_
             << "  totalCausticNodeCount: " << totalCausticNodeCount_;
     }
+}
+
+std::int32_t Illumination::finishPath(const SpacetimeIndex& spacetimeIndex,
+                                      PhotonPathTracer& tracer, std::int32_t i, EmitterPath& path,
+                                      EmitterPath::NodeNumbers& laterNumbers,
+                                      std::int32_t& pausedAt) {
+    pausedAt = tracer.getNodeCount(i);
+    EmitterPath::Walk* const walk = tracer.getWalk(i);
+    if (walk == nullptr) {
+        return pausedAt;
+    }
+    path.proceed(spacetimeIndex, laterNumbers, *walk);
+    return path.getNodeCount();
+}
+
+std::int32_t Illumination::addPathPhotons(PhotonMap& map, const PhotonPathTracer& tracer,
+                                          std::int32_t i, const EmitterPath& path,
+                                          std::int32_t pausedAt, std::int32_t nodeCount,
+                                          std::int32_t firstPhotonNode) {
+    std::int32_t added = 0;
+    for (const PhotonPathTracer::StoredPhoton& photon : tracer.getPhotons(i)) {
+        map.addPhoton(photon.power, photon.position, photon.direction, photon.normal);
+        ++added;
+    }
+    const std::span<const EmitterPathNode> nodes = path.getPath();
+    for (std::int32_t j = std::max(firstPhotonNode, pausedAt); j < nodeCount; ++j) {
+        const EmitterPathNode& node = nodes[static_cast<std::size_t>(j)];
+        map.addPhoton(node.getIncoming().getLight(), node.getPosition(),
+                      node.getIncoming().getDirection(), node.getGeometricNormal());
+        ++added;
+    }
+    return added;
+}
+
+void Illumination::setWorkerCount(int workerCount) {
+    photonTracer_.setWorkerCount(workerCount);
+    photonTracerAhead_.setWorkerCount(workerCount);
+}
+
+std::int32_t Illumination::chooseRunLength(std::int32_t pathsLeft,
+                                           std::int32_t room) const noexcept {
+    // A run that ends in a full map wastes the paths traced after the one that did not fit,
+    // and every run costs a pass over the workers, so runs aim a little past the expected end.
+    constexpr double spare = 1.1;
+    constexpr std::int32_t shortestRun = 4 * PhotonPathTracer::blockLength;
+    double wanted = static_cast<double>(pathsLeft);
+    if (photonsPerPath_ > 0.0) {
+        wanted = static_cast<double>(room) / photonsPerPath_ * spare;
+    }
+    wanted = std::clamp(wanted, static_cast<double>(shortestRun),
+                        static_cast<double>(PhotonPathTracer::longestRun));
+    return wanted >= static_cast<double>(pathsLeft) ? pathsLeft : static_cast<std::int32_t>(wanted);
 }
 
 void Illumination::collectCounts(IlluminationBuffers& buffers) {

@@ -5,6 +5,7 @@
 #include "interaction/Light.hpp"
 #include "transport/EmitterPath.hpp"
 #include "transport/PhotonMap.hpp"
+#include "transport/PhotonPathTracer.hpp"
 #include "utility/Float01.hpp"
 
 #include <cstdint>
@@ -30,8 +31,12 @@ class SpacetimeIndex;
 /// their first bounce (the first hit is left to the direct light).
 ///
 /// Threads: `prepareFrame` (and the two tracing operations it calls) runs on the render thread
-/// while no worker asks for light; it traces the emitter paths in sequence, because their
-/// numbers depend on the order of the paths, and it alone changes the path and map counters.
+/// while no worker asks for light, and it alone changes the path and map counters. The photon
+/// paths run on the illumination's own workers (`PhotonPathTracer`), each with the numbers it
+/// would draw in sequence; the render thread then takes them in path order, goes on with the
+/// paths that reached nodes numbered by the one later-node generator, and fills the maps, so
+/// the maps and the sampling state do not depend on the number of workers. The paths of the
+/// direct map run the same way; the direct emitter paths are few and are traced in sequence.
 /// Then, until the next `prepareFrame`, the estimates are const and read only the paths and
 /// maps, so any number of workers may call them at once, each with its own
 /// `IlluminationBuffers`; the results do not depend on the workers. The counts the workers
@@ -47,13 +52,20 @@ public:
     /// of `emitterPathLengthLimit` bounces. The maps log their own lines whatever `isLogging`
     /// says. The emittance threshold is applied by the scene and not used here. If
     /// is-logging, writes "Illumination -  constructed,  emitter paths: " and the three map
-    /// capacities.
+    /// capacities. The photon paths run on `workerCount` workers (see setWorkerCount).
     Illumination(std::int32_t emitterPathNumber, std::int32_t photonMapSize, bool isLogging,
                  float emitterPathEndThreshold, std::int32_t emitterPathLengthLimit,
-                 float lightsourceEmittanceThreshold);
+                 float lightsourceEmittanceThreshold, int workerCount = 1);
     Illumination(const Illumination&) = delete;
     Illumination& operator=(const Illumination&) = delete;
     virtual ~Illumination();
+
+    /// The number of threads that trace the photon paths: 1 traces on the calling thread
+    /// alone; 0 or less means one per core. The maps and the numbers drawn do not depend on
+    /// it. Not during a frame.
+    void setWorkerCount(int workerCount);
+
+    int getWorkerCount() const noexcept { return photonTracer_.getWorkerCount(); }
 
     // 1. `traceDirect`, then `tracePhotons` with first stored node 1. After the spacetime
     // index has moved the scene to the frame's instant.
@@ -145,6 +157,22 @@ public:
     float getRadiusSquaredScale() const noexcept { return radiusSquaredScale_; }
 
 private:
+    /// Path `i` of the tracer's last run, gone on with `path` if it paused there: its
+    /// node count. `pausedAt` is the node count the run left it with.
+    std::int32_t finishPath(const SpacetimeIndex& spacetimeIndex, PhotonPathTracer& tracer,
+                            std::int32_t i, EmitterPath& path,
+                            EmitterPath::NodeNumbers& laterNumbers, std::int32_t& pausedAt);
+    /// Adds path `i`'s photons to `map` in node order: those the run kept, then those of the
+    /// nodes `path` went on to (from `pausedAt`, and from `firstPhotonNode`, up to `nodeCount`).
+    /// Returns how many.
+    std::int32_t addPathPhotons(PhotonMap& map, const PhotonPathTracer& tracer, std::int32_t i,
+                                const EmitterPath& path, std::int32_t pausedAt,
+                                std::int32_t nodeCount, std::int32_t firstPhotonNode);
+
+    /// The number of paths to trace in the next run: enough to fill the emptier map's room
+    /// at the photons per path seen so far, with some to spare, but no more than `pathsLeft`.
+    std::int32_t chooseRunLength(std::int32_t pathsLeft, std::int32_t room) const noexcept;
+
     /// The photon map's estimate at the node: its gathered photons through the node's
     /// scattering, or zero when nothing is gathered.
     interaction::Light estimateFromMap(const PhotonMap& map,
@@ -158,6 +186,13 @@ private:
     PhotonMap directMap_;
     PhotonMap causticMap_;
     EmitterPath photonPath_;
+    /// Goes on with the direct map's paths that paused.
+    EmitterPath directMapPath_;
+    PhotonPathTracer photonTracer_;
+    /// Traces the next run of the general map while the last one is taken.
+    PhotonPathTracer photonTracerAhead_;
+    /// Photons per stored path in the last frame: only the length of the runs depends on it.
+    double photonsPerPath_ = 0.0;
     std::vector<float> emitterScratch_;
     std::int64_t totalGeneralPathCount_ = 0;
     std::int64_t totalGeneralNodeCount_ = 0;

@@ -51,6 +51,14 @@ void SamplingControlEmitter::advance() {
     pathControl_.advance();
 }
 
+void SamplingControlEmitter::advanceSequences(std::int32_t count,
+                                              std::span<const RandomGood> randomsAfter) {
+    for (SobolSequence& sobol : sobols_) {
+        sobol.skip(count);
+    }
+    pathControl_.advanceSequences(count, randomsAfter);
+}
+
 const char* SamplingControlEmitter::getClassName() const noexcept {
     return className;
 }

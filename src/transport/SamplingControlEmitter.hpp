@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 namespace korvane::utility {
 class SerializerIn;
@@ -40,6 +41,10 @@ public:
 
     /// `next` on the five sequences, then `advance` of the path control.
     void advance();
+    /// What `count` calls of `advance` do to the sequences, with the path control's later-node
+    /// numbers left as they are (see `SamplingControlPath::advanceSequences`, which takes
+    /// `randomsAfter`).
+    void advanceSequences(std::int32_t count, std::span<const RandomGood> randomsAfter = {});
 
     const SobolSequence& getSobol(int i) const { return sobols_.at(static_cast<std::size_t>(i)); }
 

@@ -5,6 +5,7 @@
 #include "utility/SerializerItems.hpp"
 #include "utility/SerializerOut.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <limits>
@@ -116,6 +117,29 @@ void SamplingControlPath::advance() {
         random->next();
     }
     // The chunks stay allocated, so the next frame draws into them without allocating.
+    laterCoordCount_.store(0, std::memory_order_release);
+}
+
+void SamplingControlPath::advanceSequences(std::int32_t count,
+                                           std::span<const RandomGood> randomsAfter) {
+    if (count < 1) {
+        return;
+    }
+    for (SobolSequence& sobol : sobols_) {
+        sobol.skip(count);
+    }
+    if (randomsAfter.size() == randoms_.size()) {
+        std::copy(randomsAfter.begin(), randomsAfter.end(), randoms_.begin());
+        return;
+    }
+    for (RandomGood& random : randoms_) {
+        for (std::int32_t i = 0; i < count; ++i) {
+            random.next();
+        }
+    }
+}
+
+void SamplingControlPath::dropLaterCoords() noexcept {
     laterCoordCount_.store(0, std::memory_order_release);
 }
 

@@ -54,6 +54,14 @@ public:
     /// later-node numbers are dropped. The later generator just continues.
     void advance();
 
+    /// What `count` calls of `advance` do to the sequences (the sobols in constant time), with
+    /// the later-node numbers left as they are. A count below 1 does nothing. `randomsAfter`,
+    /// when it holds one state per random, is what the randoms become `count` steps on (worked
+    /// out ahead), taken instead of stepping them.
+    void advanceSequences(std::int32_t count, std::span<const RandomGood> randomsAfter = {});
+    /// What `advance` does to the later-node numbers alone: they are dropped.
+    void dropLaterCoords() noexcept;
+
     /// L, the number of nodes served by sequences.
     std::int32_t getLength() const noexcept {
         return static_cast<std::int32_t>(sobols_.size() / 4);

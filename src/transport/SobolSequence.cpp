@@ -5,6 +5,7 @@
 #include "utility/SerializerItems.hpp"
 #include "utility/SerializerOut.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -210,6 +211,16 @@ void SobolSequence::setIndex(std::int32_t index) {
     index_ = index % indexCount;
     point_ = pointAt(dimension_, index_) ^ offset;
     value_ = static_cast<float>(point_) * scale;
+}
+
+void SobolSequence::skip(std::int32_t count) {
+    // In strides below the index range, so that index + stride never overflows; setIndex
+    // counts a pass through the wrap as `next` does.
+    while (count > 0) {
+        const std::int32_t stride = std::min(count, indexCount - 1);
+        setIndex(index_ + stride);
+        count -= stride;
+    }
 }
 
 const char* SobolSequence::getClassName() const noexcept {

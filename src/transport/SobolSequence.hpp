@@ -48,6 +48,9 @@ public:
     /// wrap (indices of 2^30 - 1 and more) leaves the index at the position modulo 2^30 - 1.
     void setIndex(std::int32_t index);
     void next() override;
+    /// The state that `count` calls of `next` reach, in constant time (a count below 1 does
+    /// nothing).
+    void skip(std::int32_t count);
 
     float get() const override { return value_; }
 

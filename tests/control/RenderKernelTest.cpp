@@ -123,6 +123,7 @@ TEST(RenderKernel, BuildsItsPartsFromTheOptions) {
     EXPECT_EQ(7, kernel.getIllumination().getPhotonPath().getLengthLimit());
     EXPECT_EQ(0.0f, kernel.getIllumination().getPhotonPath().getEndThreshold());
     EXPECT_FALSE(kernel.getIllumination().isLogging());
+    EXPECT_EQ(2, kernel.getIllumination().getWorkerCount());
     EXPECT_EQ(&render.scene, &kernel.getSpacetimeIndex().getScene());
     EXPECT_EQ(0, kernel.getFramesCompleted());
     EXPECT_FALSE(kernel.isComplete());

@@ -13,11 +13,15 @@
 #include "transport/LightingTestScenes.hpp"
 #include "transport/SamplingControl.hpp"
 #include "transport/SamplingControlEmitter.hpp"
+#include "transport/SamplingControlPath.hpp"
 #include "transport/SpacetimeIndex.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -302,6 +306,67 @@ TEST(EmitterPath, NodesFollowTheLightFromSurfaceToSurface) {
         } else {
             EXPECT_GT(reachedFloor, 30) << c.name;
         }
+    }
+}
+
+/// The control's node numbers below a node, none from it on.
+class NumbersBelow final : public EmitterPath::NodeNumbers {
+public:
+    NumbersBelow(SamplingControlEmitter& control, std::int32_t limit)
+        : control_(control), limit_(limit) {}
+
+    bool getNodeCoords(std::int32_t node, SamplingControlPath::NodeCoords& coords) override {
+        if (node >= limit_) {
+            return false;
+        }
+        control_.getNodeCoords(node, coords);
+        return true;
+    }
+
+private:
+    SamplingControlEmitter& control_;
+    std::int32_t limit_;
+};
+
+TEST(EmitterPath, PausedPathGoesOnAsTheWholeTraceWouldFromACopyOfItsWalk) {
+    // A path paused where its node numbers run out and continued by another path object from a
+    // copy of its walk fills the same nodes, bit for bit, as one uninterrupted trace.
+    const LitScene lit(LightingTestScenes::litRoom(true));
+    for (const std::int32_t limit : {0, 1, 3}) {
+        SamplingControl control;
+        EmitterPath whole(6, true, 0.0f);
+        EmitterPath paused(6, true, 0.0f);
+        EmitterPath continued(6, true, 0.0f);
+        std::vector<float> scratch;
+        int pauses = 0;
+        for (int i = 0; i < 200; ++i) {
+            SamplingControlEmitter& emitter = control.getEmitterControl1();
+            whole.trace(*lit.index, emitter, 1.0f, scratch);
+            NumbersBelow below(emitter, limit);
+            EmitterPath::Walk walk;
+            const bool isComplete =
+                paused.traceUntil(*lit.index, emitter.getPositionCoords(),
+                                  emitter.getDirectionCoords(), 1.0f, below, scratch, walk);
+            std::span<const EmitterPathNode> nodes = paused.getPath();
+            if (!isComplete) {
+                ++pauses;
+                EXPECT_EQ(limit + 1, walk.nodeCount) << limit << " " << i;
+                EmitterPath::Walk copy = walk;
+                EmitterPath::ControlNodeNumbers all(emitter);
+                EXPECT_TRUE(continued.proceed(*lit.index, all, copy));
+                ASSERT_EQ(whole.getNodeCount(), continued.getNodeCount()) << limit << " " << i;
+                nodes = continued.getPath();
+            }
+            ASSERT_EQ(whole.getPath().size(), nodes.size()) << limit << " " << i;
+            for (std::size_t j = isComplete ? 0 : static_cast<std::size_t>(walk.nodeCount);
+                 j < nodes.size(); ++j) {
+                EXPECT_EQ(whole.getPath()[j].getPosition(), nodes[j].getPosition());
+                EXPECT_EQ(whole.getPath()[j].getIncoming().getLight(),
+                          nodes[j].getIncoming().getLight());
+            }
+            control.advanceEmitterControl1();
+        }
+        EXPECT_GT(pauses, 10) << limit;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "transport/Photon.hpp"
 #include "transport/PhotonMap.hpp"
 #include "transport/SamplingControl.hpp"
+#include "transport/SamplingControlTestSupport.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ using interaction::Light;
 using interaction::MediaStack;
 using korvane::graphics::UnitVector3f;
 using korvane::graphics::Vector3f;
+using sampling_test::state;
 using test::FreshLog;
 using test::LightingTestScenes;
 using test::LitScene;
@@ -168,57 +170,140 @@ TEST(Illumination, WithoutEmitterPathsTheDirectPhotonMapCarriesTheDirectLight) {
     EXPECT_EQ(1, floor.buffers.getPhotonMapBuffers().getGatherCount());
 }
 
-TEST(Illumination, GeneralMapTakesWholePathsFromTheirSecondHit) {
-    // A twin of the photon tracing replays the photon paths with the same numbers: photons
-    // come from the nodes after the first hit, scaled by one over the paths stored, and the
-    // first path that does not fit whole ends the tracing. The room is white, so that paths
-    // are long enough to fill the small maps.
-    const LitScene lit(LightingTestScenes::litRoom(true));
-    bool isEndedByAFullMap = false;
-    for (const std::int32_t capacity : {1, 3, 7, 12, 40, 200}) {
-        Illumination illumination(2, capacity, false, 0.0f, 6, 0.0f);
-        SamplingControl control;
-        SamplingControl replay = control;
-        illumination.prepareFrame(*lit.index, control);
+/// An illumination with its sampling control, and the twin that replays its emitter paths in
+/// sequence: a copy of the control and a path of the length limit of the paths replayed.
+struct TwinTracing {
+    TwinTracing(std::int32_t emitterPathNumber, std::int32_t capacity, std::int32_t lengthLimit,
+                std::int32_t replayedLengthLimit, int workers)
+        : illumination(emitterPathNumber, capacity, false, 0.0f, lengthLimit, 0.0f),
+          replay(control),
+          path(replayedLengthLimit, true, 0.0f) {
+        illumination.setWorkerCount(workers);
+    }
 
-        EmitterPath path(6, true, 0.0f);
-        std::vector<float> scratch;
-        std::vector<std::pair<Vector3f, Light>> expected;
-        std::int32_t paths = 0;
-        for (std::int32_t i = 0; i < capacity; ++i) {
-            path.trace(*lit.index, replay.getEmitterControl1(), 1.0f, scratch);
-            const std::int32_t count = path.getNodeCount();
-            if (capacity - static_cast<std::int32_t>(expected.size()) < count) {
-                isEndedByAFullMap = isEndedByAFullMap || !expected.empty();
-                break;
+    Illumination illumination;
+    SamplingControl control;
+    SamplingControl replay;
+    EmitterPath path;
+    std::vector<float> scratch;
+};
+
+/// Expects the map to hold the photons (position, power) in order, each with its power
+/// scaled by one over `paths` as the map packs it.
+void expectPhotons(const PhotonMap& map, const std::vector<std::pair<Vector3f, Light>>& expected,
+                   std::int32_t paths) {
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(map.getPhotonCount()));
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(expected[k].first, map.getPhotons()[k].getPosition()) << k;
+        Photon scaled;
+        scaled.setPower(expected[k].second);
+        scaled.setPower(scaled.getPower() * (1.0f / static_cast<float>(paths)));
+        EXPECT_EQ(scaled.getPackedPower(), map.getPhotons()[k].getPackedPower()) << k;
+    }
+}
+
+TEST(Illumination, DirectMapTakesTheFirstHitOfEachPathWhateverTheWorkers) {
+    // A twin traces the direct map's paths in sequence with the same numbers, in a closed room
+    // (every path leaves a photon) and over an open floor (some leave the scene), for maps
+    // filled in one run of paths and in several.
+    for (const bool isClosed : {true, false}) {
+        const LitScene lit(isClosed ? LightingTestScenes::litRoom()
+                                    : LightingTestScenes::litFloor());
+        for (const int workers : {1, 4}) {
+            for (const std::int32_t capacity : {5, 300, 9000}) {
+                SCOPED_TRACE(testing::Message() << isClosed << " " << workers << " " << capacity);
+                TwinTracing twin(0, capacity, 4, 1, workers);
+                for (int frame = 0; frame < 2; ++frame) {
+                    twin.illumination.prepareFrame(*lit.index, twin.control);
+                    std::vector<std::pair<Vector3f, Light>> expected;
+                    std::int32_t traced = 0;
+                    while (traced < capacity &&
+                           static_cast<std::int32_t>(expected.size()) < capacity) {
+                        twin.path.trace(*lit.index, twin.replay.getEmitterControl0(), 1.0f,
+                                        twin.scratch);
+                        if (twin.path.getNodeCount() >= 2) {
+                            const EmitterPathNode& hit = twin.path.getPath()[1];
+                            expected.emplace_back(hit.getPosition(), hit.getIncoming().getLight());
+                        }
+                        twin.replay.advanceEmitterControl0();
+                        ++traced;
+                    }
+                    expectPhotons(twin.illumination.getDirectMap(), expected, traced);
+                    EXPECT_EQ(isClosed, static_cast<std::int32_t>(expected.size()) == capacity);
+                    EXPECT_EQ(state(twin.replay.getEmitterControl0()),
+                              state(twin.control.getEmitterControl0()))
+                        << "frame " << frame;
+                }
             }
-            for (std::int32_t j = 2; j < count; ++j) {
-                const EmitterPathNode& node = path.getPath()[static_cast<std::size_t>(j)];
-                expected.emplace_back(node.getPosition(), node.getIncoming().getLight());
+        }
+    }
+}
+
+TEST(Illumination, GeneralMapTakesWholePathsFromTheirSecondHit) {
+    // A twin of the photon tracing replays the photon paths in sequence with the same numbers:
+    // photons come from the nodes after the first hit, scaled by one over the paths stored, and
+    // the first path that does not fit whole ends the tracing and starts the next frame. The
+    // photons, the counts and the emitter control's whole state come out the same whatever the
+    // number of workers that trace the paths. In the white room paths are long enough to fill
+    // the small maps and to reach the nodes numbered by the later-node generator; the grey
+    // room's large map is filled in several runs, each traced while the one before is taken.
+    struct Case {
+        bool isWhite;
+        std::int32_t capacity;
+    };
+
+    constexpr Case cases[] = {{true, 1},  {true, 3},   {true, 7},    {true, 12},
+                              {true, 40}, {true, 200}, {true, 1500}, {false, 30000}};
+    const LitScene white(LightingTestScenes::litRoom(true));
+    const LitScene grey(LightingTestScenes::litRoom(false));
+    bool isEndedByAFullMap = false;
+    bool isPastTheSequences = false;
+    for (const int workers : {1, 4}) {
+        for (const auto& [isWhite, capacity] : cases) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, capacity " << capacity);
+            const LitScene& lit = isWhite ? white : grey;
+            TwinTracing twin(2, capacity, 6, 6, workers);
+            std::int64_t totalPaths = 0;
+            std::int64_t totalNodes = 0;
+            for (int frame = 0; frame < 3; ++frame) {
+                twin.illumination.prepareFrame(*lit.index, twin.control);
+                std::vector<std::pair<Vector3f, Light>> expected;
+                std::int32_t paths = 0;
+                for (std::int32_t i = 0; i < capacity; ++i) {
+                    twin.path.trace(*lit.index, twin.replay.getEmitterControl1(), 1.0f,
+                                    twin.scratch);
+                    const std::int32_t count = twin.path.getNodeCount();
+                    isPastTheSequences = isPastTheSequences || count > 3;
+                    if (capacity - static_cast<std::int32_t>(expected.size()) < count) {
+                        isEndedByAFullMap = isEndedByAFullMap || !expected.empty();
+                        break;
+                    }
+                    for (std::int32_t j = 2; j < count; ++j) {
+                        const EmitterPathNode& node =
+                            twin.path.getPath()[static_cast<std::size_t>(j)];
+                        expected.emplace_back(node.getPosition(), node.getIncoming().getLight());
+                    }
+                    twin.replay.advanceEmitterControl1();
+                    ++paths;
+                }
+                expectPhotons(twin.illumination.getGeneralMap(), expected, paths);
+                totalPaths += paths;
+                totalNodes += static_cast<std::int64_t>(expected.size());
+                EXPECT_EQ(totalPaths, twin.illumination.getTotalGeneralPathCount());
+                EXPECT_EQ(totalNodes, twin.illumination.getTotalGeneralNodeCount());
+                // The path that did not fit keeps its numbers, later-node ones included, for
+                // the next frame.
+                EXPECT_EQ(state(twin.replay.getEmitterControl1()),
+                          state(twin.control.getEmitterControl1()))
+                    << "frame " << frame;
+                // The caustic map has no room for any path with a node.
+                EXPECT_EQ(0, twin.illumination.getTotalCausticPathCount());
+                EXPECT_EQ(0, twin.illumination.getTotalCausticNodeCount());
             }
-            replay.advanceEmitterControl1();
-            ++paths;
         }
-        const PhotonMap& map = illumination.getGeneralMap();
-        ASSERT_EQ(expected.size(), static_cast<std::size_t>(map.getPhotonCount())) << capacity;
-        for (std::size_t k = 0; k < expected.size(); ++k) {
-            EXPECT_EQ(expected[k].first, map.getPhotons()[k].getPosition()) << capacity;
-            Photon scaled;
-            scaled.setPower(expected[k].second);
-            scaled.setPower(scaled.getPower() * (1.0f / static_cast<float>(paths)));
-            EXPECT_EQ(scaled.getPackedPower(), map.getPhotons()[k].getPackedPower()) << capacity;
-        }
-        EXPECT_EQ(paths, illumination.getTotalGeneralPathCount()) << capacity;
-        EXPECT_EQ(static_cast<std::int64_t>(expected.size()),
-                  illumination.getTotalGeneralNodeCount());
-        EXPECT_EQ(emitterIndex(replay.getEmitterControl1()),
-                  emitterIndex(control.getEmitterControl1()))
-            << "the path that did not fit keeps its numbers for the next frame";
-        // The caustic map has no room for any path with a node.
-        EXPECT_EQ(0, illumination.getTotalCausticPathCount());
-        EXPECT_EQ(0, illumination.getTotalCausticNodeCount());
     }
     EXPECT_TRUE(isEndedByAFullMap);
+    EXPECT_TRUE(isPastTheSequences);
 }
 
 TEST(Illumination, LengthLimitOneLeavesTheGeneralMapEmpty) {

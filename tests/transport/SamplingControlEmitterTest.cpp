@@ -50,6 +50,28 @@ TEST(SamplingControlEmitter, CoordsFollowTheFiveSequencesAfterEveryPath) {
     }
 }
 
+TEST(SamplingControlEmitter, AdvancingTheSequencesEqualsAdvancingPathByPath) {
+    // Every sequence ends where that many advances leave it; the later-node numbers stay until
+    // they are dropped, and the later generator is not touched.
+    for (const std::int32_t count : {0, 1, 7, 300}) {
+        SCOPED_TRACE(count);
+        SamplingControlEmitter byPath = makeEmitter();
+        NodeCoords coords;
+        byPath.getNodeCoords(3, coords);
+        SamplingControlEmitter skipped = byPath;
+        const std::int64_t laterCount = byPath.getPathControl().getLaterCoordCount();
+        for (std::int32_t i = 0; i < count; ++i) {
+            byPath.advance();
+        }
+        skipped.advanceSequences(count);
+        EXPECT_EQ(laterCount, skipped.getPathControl().getLaterCoordCount());
+        if (count > 0) {
+            skipped.getPathControl().dropLaterCoords();
+        }
+        EXPECT_EQ(state(byPath), state(skipped));
+    }
+}
+
 TEST(SamplingControlEmitter, NodeCoordsComeFromThePathControl) {
     SamplingControlEmitter emitter = makeEmitter();
     SamplingControlPath twin(1, pathDimensions, pathSeeds, 7347207);

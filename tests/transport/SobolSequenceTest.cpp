@@ -216,6 +216,32 @@ TEST(SobolSequence, CounterWrapsAfterTheLastIndexKeepingTheLastDirectionNumber) 
     }
 }
 
+TEST(SobolSequence, SkipEqualsSteppingThroughTheWrap) {
+    struct Case {
+        std::int32_t from;
+        std::int32_t count;
+    };
+
+    constexpr Case cases[] = {
+        {0, 0},        {0, 1}, {5, 1000}, {lastIndex - 3, 3}, {77, -4}, {lastIndex - 3, 10},
+        {lastIndex, 1}};
+    for (const std::int32_t dimension : {0, 17, 39}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << dimension << " " << c.from << " " << c.count);
+            SobolSequence stepping;
+            stepping.setDimension(dimension);
+            stepping.setIndex(c.from);
+            SobolSequence skipping = stepping;
+            for (std::int32_t i = 0; i < c.count; ++i) {
+                stepping.next();
+            }
+            skipping.skip(c.count);
+            EXPECT_TRUE(skipping == stepping);
+            EXPECT_EQ(bitsOf(stepping), bitsOf(skipping));
+        }
+    }
+}
+
 TEST(SobolSequence, IndicesBeyondTheWrapLandOnTheirPositionInTheCycle) {
     struct Case {
         std::int32_t index;
