@@ -4,10 +4,10 @@
 // with progressive gathers (alpha 2/3) are timed, and at a few time points their relative RMSE
 // against the reference is printed, with the time each needs to reach 3 %.
 //
-// The error is taken over 4 × 4 pixel blocks of the luminance means (the reference's own noise
-// per pixel would otherwise dominate), leaving out the blocks of the light (brighter than half
-// the brightest). LUMICORDER2_REFERENCE_FRAMES sets the reference's length (default 2000) and
-// LUMICORDER2_RUN_SECONDS each timed run's (default 60).
+// The error is the RMS difference of 4 × 4 pixel blocks of the luminance means (the reference's
+// own noise per pixel would otherwise dominate) over the mean block, leaving out the blocks of
+// the light (brighter than half the brightest). LUMICORDER2_REFERENCE_FRAMES sets the reference's
+// length (default 2000) and LUMICORDER2_RUN_SECONDS each timed run's (default 60).
 
 #include "control/RenderKernel.hpp"
 #include "control/RenderingOptions.hpp"
@@ -131,19 +131,23 @@ const std::vector<double>& reference() {
     return means;
 }
 
+/// The RMS difference of the blocks from the reference's over the reference's mean block (so
+/// that dark blocks, whose own relative differences are large, do not dominate).
 double relativeRmse(const std::vector<double>& means) {
     const std::vector<double>& expected = reference();
     const double brightest = *std::max_element(expected.begin(), expected.end());
     double squares = 0.0;
+    double sum = 0.0;
     int count = 0;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (expected[i] > 0.0 && expected[i] < 0.5 * brightest) {
-            const double difference = means[i] / expected[i] - 1.0;
+        if (expected[i] < 0.5 * brightest) {
+            const double difference = means[i] - expected[i];
             squares += difference * difference;
+            sum += expected[i];
             ++count;
         }
     }
-    return count > 0 ? std::sqrt(squares / count) : 0.0;
+    return count > 0 && sum > 0.0 ? std::sqrt(squares / count) / (sum / count) : 0.0;
 }
 
 /// One timed run with alpha = range(0) / 1000.
