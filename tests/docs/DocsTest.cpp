@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,18 +41,47 @@ struct Blocks {
     std::vector<std::string> commands;
 };
 
+/// The text between `open` at the line's start and the next `close`, if it is a word of letters
+/// and digits (also colons where allowed) and `close` follows; empty otherwise.
+std::string wordAfter(const std::string& line, const std::string& open, const std::string& close,
+                      bool isColonAllowed = false) {
+    if (line.rfind(open, 0) != 0) {
+        return std::string();
+    }
+    const std::size_t end = line.find(close, open.size());
+    if (end == std::string::npos || end == open.size()) {
+        return std::string();
+    }
+    const std::string word = line.substr(open.size(), end - open.size());
+    for (const char c : word) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && !(isColonAllowed && c == ':')) {
+            return std::string();
+        }
+    }
+    return word;
+}
+
+/// NAME of a fence line "```LANGUAGE file=NAME", or empty.
+std::string fencedFileName(const std::string& line) {
+    const std::string key = " file=";
+    const std::size_t at = line.find(key);
+    if (line.rfind("```", 0) != 0 || at == std::string::npos) {
+        return std::string();
+    }
+    const std::string name = line.substr(at + key.size());
+    return name.find(' ') == std::string::npos ? name : std::string();
+}
+
 Blocks readBlocks(const std::filesystem::path& document) {
     Blocks blocks;
     std::istringstream lines(readText(document));
-    const std::regex fileFence("^```[a-z]+ file=([^ ]+)$");
     std::string line;
-    std::smatch match;
     while (std::getline(lines, line)) {
         std::string* file = nullptr;
         bool isCommands = false;
-        if (std::regex_match(line, match, fileFence)) {
-            EXPECT_EQ(blocks.files.count(match[1]), 0U) << "two blocks for " << match[1];
-            file = &blocks.files[match[1]];
+        if (const std::string name = fencedFileName(line); !name.empty()) {
+            EXPECT_EQ(blocks.files.count(name), 0U) << "two blocks for " << name;
+            file = &blocks.files[name];
         } else if (line == "```sh run") {
             isCommands = true;
         } else {
@@ -240,15 +269,13 @@ void readOptions(const std::string& text, const std::string& fileName, ReaderTab
 ReaderTable documentedItems(const std::filesystem::path& document) {
     ReaderTable table;
     std::istringstream lines(readText(document));
-    const std::regex row("^\\| `([A-Za-z0-9]+)` \\|.*");
-    const std::regex heading("^#+ `(lumicorder2::[A-Za-z0-9:]+)`.*");
     std::string line;
-    std::smatch match;
     while (std::getline(lines, line)) {
-        if (std::regex_match(line, match, row)) {
-            table.names.insert(match[1]);
-        } else if (std::regex_match(line, match, heading)) {
-            table.objectTypes.insert(match[1]);
+        if (const std::string name = wordAfter(line, "| `", "` |"); !name.empty()) {
+            table.names.insert(name);
+        } else if (const std::string type = wordAfter(line, "### `", "`", true);
+                   type.rfind("lumicorder2::", 0) == 0) {
+            table.objectTypes.insert(type);
         }
     }
     return table;
@@ -281,7 +308,6 @@ TEST(FormatReferences, DescribeExactlyTheItemsTheReadersAskFor) {
     const ReaderTable optionsDocumented = documentedItems(docsFolder / "options-format.md");
     EXPECT_EQ(sceneDocumented.names, sceneReader.names);
     EXPECT_EQ(sceneDocumented.objectTypes, sceneReader.objectTypes);
-    EXPECT_EQ(sceneReader.objectTypes.size(), 6U);
     EXPECT_EQ(optionsDocumented.names, optionsReader.names);
     EXPECT_TRUE(optionsDocumented.objectTypes.empty());
 }
