@@ -129,15 +129,15 @@ public:
     /// The no-render set (save, tone and info off); returns whether it was accepted.
     bool changeEnablementForNoRender();
 
-    /// Replaces the session with a new one for the stem, connects its announcements, sizes the
-    /// pane's picture to the session's image and gives the session the pane's pixel buffer,
-    /// which it fills at once. An exception from the session's files passes through (and there
-    /// is no session then); memory that cannot be had: `Exception` "couldnt get memory for
-    /// render object" (method "makeNewRender").
+    /// Replaces the session with a new one for the stem, gives it the kept noise target,
+    /// connects its announcements, sizes the pane's picture to the session's image and gives
+    /// the session the pane's pixel buffer, which it fills at once. An exception from the session's
+    /// files passes through (and there is no session then); memory that cannot be had: `Exception`
+    /// "couldnt get memory for render object" (method "makeNewRender").
     void makeNewRender(const std::string& fileNameStem);
 
     /// Destroys the session if there is one (it stops its render thread and waits for it),
-    /// then the no-render set.
+    /// shows the pane's picture in place of an error map, then the no-render set.
     void deleteRender();
 
     bool hasRender() const noexcept { return render_ != nullptr; }
