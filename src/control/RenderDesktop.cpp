@@ -255,6 +255,15 @@ float RenderDesktop::getNoiseTarget() const {
     return noiseTarget_;
 }
 
+void RenderDesktop::makeErrorMapPixels(int& width, int& height,
+                                       std::vector<std::uint8_t>& pixels) const {
+    const ThreadSync sync(*lock_);
+    const ThreadSuspension suspension(*renderThread_);
+    imaging::ErrorMapPicture::makePixels(
+        renderData_->getState()->getImageAccumulation().getMoments(), noiseTarget_, width, height,
+        pixels);
+}
+
 void RenderDesktop::writeImageFile(int formatIndex, const std::string& fileName) {
     std::ostringstream picture(std::ios::out | std::ios::binary);
     picture.exceptions(std::ios::failbit | std::ios::badbit);
@@ -441,6 +450,11 @@ void RenderDesktop::renderLoop(modelling::Scene& scene, RenderingOptions& option
                 {
                     const ThreadSync sync(*lock_);
                     framesCompleted = kernel.getFramesCompleted();
+                    // A target changed during the frame counts from this frame end on.
+                    imaging::ImageAccumulation& accumulation = state.getImageAccumulation();
+                    if (accumulation.getNoiseTarget() != noiseTarget_) {
+                        accumulation.setNoiseTarget(noiseTarget_);
+                    }
                     status.setFramesCompleted(framesCompleted);
                     status.setFractionCompleted(kernel.getFractionCompleted());
                 }

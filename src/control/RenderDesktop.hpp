@@ -223,9 +223,13 @@ public:
     int getWorkerCount() const;
     /// Locked: the relative standard error each pixel's mean luminance is to reach (0: none,
     /// the options' sample-count rule decides when the image is complete). Taken when the
-    /// render thread starts; see `imaging::ImageAccumulation::setNoiseTarget`.
+    /// render thread starts, and while it runs at the end of the next frame (between frames,
+    /// so that no frame traces with two targets); see `imaging::ImageAccumulation::setNoiseTarget`.
     void setNoiseTarget(float target);
     float getNoiseTarget() const;
+    /// Locked and suspended: the error map's RGBA pixels (`imaging::ErrorMapPicture::makePixels`
+    /// with the noise target's mark), rows top first, width × height × 4 bytes.
+    void makeErrorMapPixels(int& width, int& height, std::vector<std::uint8_t>& pixels) const;
     /// Locked: the command line that pictures record as how they were made (empty: none).
     void setCommandLineText(const std::string& commandLine);
 

@@ -1,5 +1,6 @@
 #include "platform_ui/ButtonImages.hpp"
 
+#include "imaging/ErrorMapPicture.hpp"
 #include "platform_ui/Commands.hpp"
 
 #include <QFont>
@@ -8,6 +9,7 @@
 #include <QPixmap>
 #include <QRadialGradient>
 #include <cmath>
+#include <cstdint>
 
 namespace lumicorder2::platform_ui {
 namespace {
@@ -172,6 +174,30 @@ QIcon ButtonImages::makeProgramIcon() {
     QIcon icon;
     for (int size : {16, 32}) {
         icon.addPixmap(QPixmap::fromImage(drawProgramIcon(size)));
+    }
+    return icon;
+}
+
+QImage ButtonImages::drawErrorMapButton(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(QColor(40, 40, 40));
+    const double low = std::log10(imaging::ErrorMapPicture::lowestError);
+    const double high = std::log10(imaging::ErrorMapPicture::highestError);
+    for (int x = 1; x + 1 < size; ++x) {
+        const double share = size > 3 ? (x - 1) / static_cast<double>(size - 3) : 0.0;
+        std::uint8_t rgb[3];
+        imaging::ErrorMapPicture::getColor(std::pow(10.0, low + share * (high - low)), rgb);
+        for (int y = 1; y + 1 < size; ++y) {
+            image.setPixel(x, y, qRgb(rgb[0], rgb[1], rgb[2]));
+        }
+    }
+    return image;
+}
+
+QIcon ButtonImages::makeErrorMapIcon() {
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        icon.addPixmap(QPixmap::fromImage(drawErrorMapButton(size)));
     }
     return icon;
 }

@@ -8,7 +8,8 @@ namespace lumicorder2::platform_ui {
 /// The images of the seven buttons (start, stop, save, glare, tone, info, about, in bar
 /// order) and the program's icon, all drawn in code on a 16-unit grid at any pixel size: a
 /// green triangle, a red square, a disk, a star of glare, a half-lit disc, an "i" and a shaded
-/// sphere. Drawing needs no display; the icons need the application. The window thread.
+/// sphere; and the image of the error map's toggle, a strip of its colour scale. Drawing needs no
+/// display; the icons need the application. The window thread.
 class ButtonImages {
 public:
     static constexpr int imageSize = 16;
@@ -28,6 +29,13 @@ public:
 
     /// The program's icon at 16 and 32 pixels.
     static QIcon makeProgramIcon();
+
+    /// The image of the error map's button: the error map's colour scale from its low end on
+    /// the left to its high end on the right, in a dark frame, at size × size pixels.
+    static QImage drawErrorMapButton(int size = imageSize);
+
+    /// The error map button's icon at 16, 24 and 32 pixels.
+    static QIcon makeErrorMapIcon();
 
     ButtonImages() = delete;
 };

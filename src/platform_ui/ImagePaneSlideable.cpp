@@ -67,6 +67,23 @@ void ImagePaneSlideable::setImageSize(int width, int height) {
         buffer.fill(backgroundColour_);
         backBuffer_ = std::move(buffer);
     }
+    showPictureChange();
+}
+
+void ImagePaneSlideable::showOverlay(const QImage& picture) {
+    overlay_ = picture.convertToFormat(QImage::Format_RGB32);
+    showPictureChange();
+}
+
+void ImagePaneSlideable::hideOverlay() {
+    if (overlay_.isNull()) {
+        return;
+    }
+    overlay_ = QImage();
+    showPictureChange();
+}
+
+void ImagePaneSlideable::showPictureChange() {
     if (isFitting_) {
         zoom_ = getFittingZoom();
         emit zoomChanged(zoom_);
@@ -74,6 +91,7 @@ void ImagePaneSlideable::setImageSize(int width, int height) {
     updateScrollBars();
     updateCursor();
     redraw();
+    refreshCursorPixel();
 }
 
 void ImagePaneSlideable::getPixelBuffer(int*& pixels, int& width, int& height) noexcept {
@@ -99,6 +117,10 @@ void ImagePaneSlideable::redraw() {
 }
 
 void ImagePaneSlideable::redrawRow(int row) {
+    // The rows are the back buffer's; an overlay changes only as a whole.
+    if (isShowingOverlay()) {
+        return;
+    }
     const QRect rect = getRowRect(row);
     if (!rect.isEmpty()) {
         viewport()->update(rect);
@@ -113,7 +135,7 @@ void ImagePaneSlideable::setBackground(const QColor& colour) {
 bool ImagePaneSlideable::isSlideable() const noexcept {
     const QSize shown = getShownSize();
     const QSize view = getViewSize();
-    return !backBuffer_.isNull() &&
+    return !getShownPicture().isNull() &&
            SlideGeometry::isSlideable(shown.width(), shown.height(), view.width(), view.height());
 }
 
@@ -138,14 +160,15 @@ SlideGeometry::Plan ImagePaneSlideable::planPaint() const {
 }
 
 QRect ImagePaneSlideable::getRowRect(int row) const {
-    if (backBuffer_.isNull() || row < 0 || row >= backBuffer_.height()) {
+    const QImage& picture = getShownPicture();
+    if (picture.isNull() || row < 0 || row >= picture.height()) {
         return QRect();
     }
     const QPointF origin = getPictureOrigin();
     const QSize shown = getShownSize();
     // The shown rows that show the picture's row: all of them when zoomed in, the one it
     // falls on when zoomed out.
-    const double scale = static_cast<double>(shown.height()) / backBuffer_.height();
+    const double scale = static_cast<double>(shown.height()) / picture.height();
     const int top = static_cast<int>(std::floor(origin.y() + row * scale));
     const int bottom =
         std::max(top + 1, static_cast<int>(std::ceil(origin.y() + (row + 1) * scale)));
@@ -191,20 +214,22 @@ QPointF ImagePaneSlideable::getZoomAnchor() const {
 }
 
 QPointF ImagePaneSlideable::mapToPicture(QPointF panePoint) const {
-    if (backBuffer_.isNull()) {
+    const QImage& picture = getShownPicture();
+    if (picture.isNull()) {
         return QPointF(-1.0, -1.0);
     }
     const QPointF origin = getPictureOrigin();
     const QSize shown = getShownSize();
-    return QPointF((panePoint.x() - origin.x()) * backBuffer_.width() / shown.width(),
-                   (panePoint.y() - origin.y()) * backBuffer_.height() / shown.height());
+    return QPointF((panePoint.x() - origin.x()) * picture.width() / shown.width(),
+                   (panePoint.y() - origin.y()) * picture.height() / shown.height());
 }
 
 QPoint ImagePaneSlideable::pixelAt(QPointF panePoint) const {
+    const QImage& picture = getShownPicture();
     const QPointF point = mapToPicture(panePoint + QPointF(0.5, 0.5));
     const QPoint pixel(static_cast<int>(std::floor(point.x())),
                        static_cast<int>(std::floor(point.y())));
-    if (backBuffer_.isNull() || !backBuffer_.rect().contains(pixel)) {
+    if (picture.isNull() || !picture.rect().contains(pixel)) {
         return QPoint(-1, -1);
     }
     return pixel;
@@ -212,8 +237,9 @@ QPoint ImagePaneSlideable::pixelAt(QPointF panePoint) const {
 
 void ImagePaneSlideable::paintEvent(QPaintEvent* event) {
     GuardedCall::run([&] {
+        const QImage& picture = getShownPicture();
         QPainter painter(viewport());
-        if (backBuffer_.isNull()) {
+        if (picture.isNull()) {
             painter.fillRect(event->rect(), backgroundColour_);
             return;
         }
@@ -226,8 +252,8 @@ void ImagePaneSlideable::paintEvent(QPaintEvent* event) {
             return;
         }
         const QSize shown = getShownSize();
-        if (shown == backBuffer_.size()) {
-            painter.drawImage(QPoint(plan.destinationX, plan.destinationY), backBuffer_,
+        if (shown == picture.size()) {
+            painter.drawImage(QPoint(plan.destinationX, plan.destinationY), picture,
                               QRect(plan.sourceX, plan.sourceY, plan.copyWidth, plan.copyHeight));
             return;
         }
@@ -238,24 +264,22 @@ void ImagePaneSlideable::paintEvent(QPaintEvent* event) {
         if (painted.isEmpty()) {
             return;
         }
-        const double scaleX = static_cast<double>(backBuffer_.width()) / shown.width();
-        const double scaleY = static_cast<double>(backBuffer_.height()) / shown.height();
+        const double scaleX = static_cast<double>(picture.width()) / shown.width();
+        const double scaleY = static_cast<double>(picture.height()) / shown.height();
         const double shownLeft = plan.sourceX + (painted.left() - plan.destinationX);
         const double shownTop = plan.sourceY + (painted.top() - plan.destinationY);
         const int left = std::max(0, static_cast<int>(std::floor(shownLeft * scaleX)));
         const int top = std::max(0, static_cast<int>(std::floor(shownTop * scaleY)));
-        const int right =
-            std::min(backBuffer_.width(),
-                     static_cast<int>(std::ceil((shownLeft + painted.width()) * scaleX)));
-        const int bottom =
-            std::min(backBuffer_.height(),
-                     static_cast<int>(std::ceil((shownTop + painted.height()) * scaleY)));
+        const int right = std::min(
+            picture.width(), static_cast<int>(std::ceil((shownLeft + painted.width()) * scaleX)));
+        const int bottom = std::min(
+            picture.height(), static_cast<int>(std::ceil((shownTop + painted.height()) * scaleY)));
         const QRectF target(plan.destinationX - plan.sourceX + left / scaleX,
                             plan.destinationY - plan.sourceY + top / scaleY,
                             (right - left) / scaleX, (bottom - top) / scaleY);
         painter.setClipRect(painted);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, zoom_ < 1.0);
-        painter.drawImage(target, backBuffer_, QRectF(left, top, right - left, bottom - top));
+        painter.drawImage(target, picture, QRectF(left, top, right - left, bottom - top));
     });
 }
 
@@ -352,11 +376,12 @@ bool ImagePaneSlideable::viewportEvent(QEvent* event) {
 }
 
 QSize ImagePaneSlideable::getShownSize() const noexcept {
-    if (backBuffer_.isNull()) {
+    const QImage& picture = getShownPicture();
+    if (picture.isNull()) {
         return QSize(0, 0);
     }
-    return QSize(std::max(1, static_cast<int>(std::lround(backBuffer_.width() * zoom_))),
-                 std::max(1, static_cast<int>(std::lround(backBuffer_.height() * zoom_))));
+    return QSize(std::max(1, static_cast<int>(std::lround(picture.width() * zoom_))),
+                 std::max(1, static_cast<int>(std::lround(picture.height() * zoom_))));
 }
 
 QPointF ImagePaneSlideable::getPictureOrigin() const {
@@ -425,6 +450,7 @@ void ImagePaneSlideable::reportCursorPixel(QPointF panePoint) {
 }
 
 void ImagePaneSlideable::applyZoom(double zoom, QPointF anchor) {
+    const QImage& picture = getShownPicture();
     // A pane point names the screen pixel at it; its centre is what stays in place. Zoom
     // steps about the same place, with no scrolling between them, keep the first step's
     // picture point, so that rounding never makes the picture drift under the cursor.
@@ -436,12 +462,12 @@ void ImagePaneSlideable::applyZoom(double zoom, QPointF anchor) {
     const double previous = zoom_;
     zoom_ = std::clamp(zoom, minimumZoom, maximumZoom);
     updateScrollBars();
-    if (!backBuffer_.isNull()) {
+    if (!picture.isNull()) {
         // Where the picture is larger than the pane, scrolling puts the point back under the
         // anchor (as far as the picture's edges allow); elsewhere the picture is centred.
         const QSize shown = getShownSize();
-        const double scaleX = static_cast<double>(shown.width()) / backBuffer_.width();
-        const double scaleY = static_cast<double>(shown.height()) / backBuffer_.height();
+        const double scaleX = static_cast<double>(shown.width()) / picture.width();
+        const double scaleY = static_cast<double>(shown.height()) / picture.height();
         horizontalScrollBar()->setValue(
             static_cast<int>(std::lround(point.x() * scaleX - centre.x())));
         verticalScrollBar()->setValue(
@@ -459,12 +485,13 @@ void ImagePaneSlideable::applyZoom(double zoom, QPointF anchor) {
 }
 
 double ImagePaneSlideable::getFittingZoom() const {
-    if (backBuffer_.isNull()) {
+    const QImage& picture = getShownPicture();
+    if (picture.isNull()) {
         return 1.0;
     }
     const QSize area = contentsRect().size();
-    const double zoom = std::min(static_cast<double>(area.width()) / backBuffer_.width(),
-                                 static_cast<double>(area.height()) / backBuffer_.height());
+    const double zoom = std::min(static_cast<double>(area.width()) / picture.width(),
+                                 static_cast<double>(area.height()) / picture.height());
     return std::clamp(zoom, minimumZoom, maximumZoom);
 }
 

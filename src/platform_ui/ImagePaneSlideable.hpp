@@ -62,11 +62,27 @@ public:
     /// The picture, for reading only (a copy shares the memory the session writes).
     const QImage& getBackBuffer() const noexcept { return backBuffer_; }
 
+    /// Shows the picture (converted to Format_RGB32) in place of the back buffer, which stays
+    /// as it is and goes on being written, until `hideOverlay`. The picture's top-left corner
+    /// takes the back buffer's place, so the view stays where it was as far as the sizes allow;
+    /// the zoom stays, or fits the picture while fitting. Row redraws do nothing meanwhile.
+    void showOverlay(const QImage& picture);
+
+    /// Shows the back buffer again; nothing when no overlay is shown.
+    void hideOverlay();
+
+    bool isShowingOverlay() const noexcept { return !overlay_.isNull(); }
+
+    /// What the pane shows: the overlay when there is one, otherwise the back buffer.
+    const QImage& getShownPicture() const noexcept {
+        return overlay_.isNull() ? backBuffer_ : overlay_;
+    }
+
     /// Redraws the whole pane.
     void redraw();
 
     /// Redraws the part of the pane that shows the picture's row; nothing when the row is not
-    /// visible or there is no back buffer.
+    /// visible, there is no back buffer or an overlay is shown.
     void redrawRow(int row);
 
     QColor getBackground() const { return backgroundColour_; }
@@ -75,6 +91,7 @@ public:
     void setBackground(const QColor& colour);
 
     /// Whether the pane is narrower or lower than the shown picture (and there is a picture).
+    /// From here on "the picture" is the shown one.
     bool isSlideable() const noexcept;
 
     bool isSliding() const noexcept { return isSliding_; }
@@ -154,7 +171,12 @@ private:
     void applyZoom(double zoom, QPointF anchor);
     double getFittingZoom() const;
 
+    /// After the shown picture was replaced: the fitting zoom, the scroll bars, the cursor and
+    /// a redraw.
+    void showPictureChange();
+
     QImage backBuffer_;
+    QImage overlay_;
     QColor backgroundColour_;
     bool isSliding_;
     QPoint lastMouse_;

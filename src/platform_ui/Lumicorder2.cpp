@@ -14,6 +14,7 @@
 #include "platform_ui/ImagePaneSlideable.hpp"
 #include "platform_ui/InfoDialog.hpp"
 #include "platform_ui/MainMenus.hpp"
+#include "platform_ui/NoiseTargetDialog.hpp"
 #include "platform_ui/ProgressDisplay.hpp"
 #include "platform_ui/RecentFiles.hpp"
 #include "platform_ui/StopDialog.hpp"
@@ -42,6 +43,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -115,6 +117,8 @@ Lumicorder2::Lumicorder2(QWidget* parent)
     connect(buttonBar_, &ButtonBar::commandTriggered, this,
             [this](int command) { runHandler([&] { onCommand(command); }); });
     menus_ = new MainMenus(*this, *buttonBar_, *backgroundAction_);
+    // There is no error map without a session.
+    menus_->getErrorMapAction().setEnabled(false);
     connectMenus();
 
     watchdog_.setInterval(watchdogMilliseconds);
@@ -198,6 +202,9 @@ void Lumicorder2::onRowUpdate(const std::string& text, int row) {
 
 void Lumicorder2::onFrameEnd(const std::string& text, bool isImageChanged) {
     if (isImageChanged) {
+        if (isShowingErrorMap()) {
+            updateErrorMap();
+        }
         imagePane_->redraw();
     }
     setStatusText(text);
@@ -278,6 +285,8 @@ void Lumicorder2::makeNewRender(const std::string& fileNameStem) {
         throw korvane::utility::Exception("couldnt get memory for render object", className,
                                           "makeNewRender");
     }
+    render_->setNoiseTarget(static_cast<float>(getStoredNoiseTarget()));
+    menus_->getErrorMapAction().setEnabled(true);
     // Connected before the buffer is given, so that its first filling is shown too.
     connectRender(*render_);
     int width = 0;
@@ -314,6 +323,8 @@ void Lumicorder2::deleteRender() {
     // Out of the member first, so that nothing reaches a session that is being destroyed.
     std::unique_ptr<platform::RenderDesktopQt> render = std::move(render_);
     render.reset();
+    menus_->getErrorMapAction().setEnabled(false);
+    imagePane_->hideOverlay();
     progress_->clear();
     changeEnablementForNoRender();
 }
@@ -437,6 +448,44 @@ void Lumicorder2::setTonemapAdaptationLuminance(float luminance) {
 
 float Lumicorder2::getAutoAdaptationLuminance() {
     return render_ ? render_->getAutoAdaptationLuminance() : luminanceWithoutRender;
+}
+
+double Lumicorder2::getStoredNoiseTarget() {
+    return NoiseTargetDialog::getStoredPercent() / 100.0;
+}
+
+void Lumicorder2::setNoiseTarget(double target) {
+    NoiseTargetDialog::storePercent(target * 100.0);
+    if (render_) {
+        render_->setNoiseTarget(static_cast<float>(getStoredNoiseTarget()));
+        updateErrorMap();
+    }
+}
+
+bool Lumicorder2::isShowingErrorMap() const {
+    return render_ && menus_->getErrorMapAction().isChecked();
+}
+
+void Lumicorder2::updateErrorMap() {
+    if (!isShowingErrorMap()) {
+        imagePane_->hideOverlay();
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+    render_->makeErrorMapPixels(width, height, pixels);
+    const QImage map(pixels.data(), width, height, width * 4, QImage::Format_RGBA8888);
+    // Converted while the pixels are still there; the pane keeps its own copy.
+    imagePane_->showOverlay(map);
+}
+
+void Lumicorder2::runNoiseTargetCommand() {
+    double percent = NoiseTargetDialog::getStoredPercent();
+    NoiseTargetDialog dialog(this);
+    if (dialog.run(percent) != 0) {
+        setNoiseTarget(percent / 100.0);
+    }
 }
 
 void Lumicorder2::getSummaryNames(std::vector<std::string>& names) {
@@ -796,6 +845,10 @@ void Lumicorder2::connectMenus() {
     connect(&menus_->getQuitAction(), &QAction::triggered, this, &Lumicorder2::close);
     connect(&menus_->getHelpAction(), &QAction::triggered, this,
             [this] { runHandler([&] { runHelpCommand(); }); });
+    connect(&menus_->getNoiseTargetAction(), &QAction::triggered, this,
+            [this] { runHandler([&] { runNoiseTargetCommand(); }); });
+    connect(&menus_->getErrorMapAction(), &QAction::toggled, this,
+            [this] { runHandler([&] { updateErrorMap(); }); });
     connect(&menus_->getZoomInAction(), &QAction::triggered, this,
             [this] { imagePane_->zoomIn(imagePane_->getZoomAnchor()); });
     connect(&menus_->getZoomOutAction(), &QAction::triggered, this,

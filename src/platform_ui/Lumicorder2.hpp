@@ -51,6 +51,12 @@ class ProgressDisplay;
 /// exception). Closing the window while rendering goes through the stop dialog, and cancelling
 /// it keeps the window open.
 ///
+/// The render menu's noise target (remembered between runs) makes every render end once 99 % of
+/// its pixels have reached it; the status bar shows the error so far against it. The view
+/// menu's and the button bar's error map action shows, while on, the session's error map (each
+/// pixel's relative error in false colour with its legend) in the pane in place of the picture,
+/// refreshed at every frame end.
+///
 /// Files can be opened by dropping them on the window and from the recent files (the last
 /// ten scene and options files started); the window's size, place and state are remembered
 /// between runs (`WindowPlacement`).
@@ -123,15 +129,15 @@ public:
     /// The no-render set (save, tone and info off); returns whether it was accepted.
     bool changeEnablementForNoRender();
 
-    /// Replaces the session with a new one for the stem, connects its announcements, sizes the
-    /// pane's picture to the session's image and gives the session the pane's pixel buffer,
-    /// which it fills at once. An exception from the session's files passes through (and there
-    /// is no session then); memory that cannot be had: `Exception` "couldnt get memory for
-    /// render object" (method "makeNewRender").
+    /// Replaces the session with a new one for the stem, gives it the kept noise target,
+    /// connects its announcements, sizes the pane's picture to the session's image and gives
+    /// the session the pane's pixel buffer, which it fills at once. An exception from the session's
+    /// files passes through (and there is no session then); memory that cannot be had: `Exception`
+    /// "couldnt get memory for render object" (method "makeNewRender").
     void makeNewRender(const std::string& fileNameStem);
 
     /// Destroys the session if there is one (it stops its render thread and waits for it),
-    /// then the no-render set.
+    /// shows the pane's picture in place of an error map, then the no-render set.
     void deleteRender();
 
     bool hasRender() const noexcept { return render_ != nullptr; }
@@ -209,6 +215,23 @@ public:
     /// The session's value; 30 without a session.
     float getAutoAdaptationLuminance() override;
 
+    /// The noise target (a relative error, 0: none) every new session starts with: the one kept
+    /// in the settings by the noise target dialog.
+    static double getStoredNoiseTarget();
+
+    /// Sets the noise target (a relative error, 0: none), keeps it in the settings for the
+    /// renders to come and hands it to the session, if any: a running render takes it at its
+    /// next frame end (it may then end at once), an ended one keeps it for its error map.
+    void setNoiseTarget(double target);
+
+    /// Whether the image pane shows the error map: the error map action is on and there is a
+    /// session.
+    bool isShowingErrorMap() const;
+
+    /// Shows the session's error map in the image pane while the error map action is on and
+    /// there is a session (made again at every frame end), the picture otherwise.
+    void updateErrorMap();
+
     /// The session's summary names, summaries and picture format names; without a session:
     /// `Exception` "no render object to use" with the operation's name as method.
     void getSummaryNames(std::vector<std::string>& names);
@@ -262,6 +285,7 @@ private:
     void runAboutCommand();
     void runBackgroundCommand();
     void runHelpCommand();
+    void runNoiseTargetCommand();
     void connectRender(platform::RenderDesktopQt& render);
     void connectMenus();
     /// Shows the pixel under the cursor at once; its luminance, which needs the render thread

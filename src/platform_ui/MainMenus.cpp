@@ -1,6 +1,7 @@
 #include "platform_ui/MainMenus.hpp"
 
 #include "platform_ui/ButtonBar.hpp"
+#include "platform_ui/ButtonImages.hpp"
 #include "platform_ui/Commands.hpp"
 
 #include <QAction>
@@ -73,7 +74,13 @@ MainMenus::MainMenus(QMainWindow& window, ButtonBar& buttons, QAction& backgroun
                              {QKeySequence(Qt::CTRL | Qt::Key_0), QKeySequence(Qt::Key_1)})),
       help_(makeAction(&window, "&Contents",
                        standardKeys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)))),
+      noiseTarget_(makeAction(&window, "&Noise Target...", {})),
+      errorMap_(makeAction(&window, "&Error Map",
+                           {QKeySequence(Qt::CTRL | Qt::Key_E), QKeySequence(Qt::Key_E)})),
       recent_(nullptr) {
+    errorMap_->setCheckable(true);
+    errorMap_->setIcon(ButtonImages::makeErrorMapIcon());
+    errorMap_->setIconText(QStringLiteral("error map"));
     // The button actions take their menu texts and the standard shortcuts; the bar keeps
     // showing the short labels.
     for (const ButtonEntry& entry : buttonEntries) {
@@ -113,8 +120,12 @@ MainMenus::MainMenus(QMainWindow& window, ButtonBar& buttons, QAction& backgroun
     render->addSeparator();
     addMenuAction(*render, buttons.getAction(Commands::tone));
     addMenuAction(*render, buttons.getAction(Commands::info));
+    render->addSeparator();
+    addMenuAction(*render, noiseTarget_);
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    addMenuAction(*view, errorMap_);
+    view->addSeparator();
     addMenuAction(*view, zoomIn_);
     addMenuAction(*view, zoomOut_);
     addMenuAction(*view, fitToWindow_);
@@ -127,7 +138,10 @@ MainMenus::MainMenus(QMainWindow& window, ButtonBar& buttons, QAction& backgroun
     addMenuAction(*helpMenu, buttons.getAction(Commands::about));
 
     // Shortcuts work wherever the focus is in the window, menus closed or not.
-    for (QAction* action : {saveAs_, quit_, zoomIn_, zoomOut_, fitToWindow_, actualSize_, help_}) {
+    buttons.addSeparator();
+    buttons.addAction(errorMap_);
+    for (QAction* action :
+         {saveAs_, quit_, zoomIn_, zoomOut_, fitToWindow_, actualSize_, help_, errorMap_}) {
         window.addAction(action);
     }
     window.addAction(buttons.getAction(Commands::start));

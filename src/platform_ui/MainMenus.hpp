@@ -13,9 +13,10 @@ namespace lumicorder2::platform_ui {
 class ButtonBar;
 
 /// The main window's menu bar: File (open, recent files, save, save as, quit), Render (stop,
-/// light adaptation, rendering information, background tone), View (zoom in, zoom out, fit
-/// to window, actual size) and Help (contents, about). The commands of the button bar are the
-/// button bar's own actions, so a button and its menu entry are enabled together and run the
+/// light adaptation, rendering information, noise target), View (error map, zoom in, zoom out,
+/// fit to window, actual size, background tone) and Help (contents, about). The error map's
+/// checkable action also stands at the end of the button bar. The commands of the button bar are
+/// the button bar's own actions, so a button and its menu entry are enabled together and run the
 /// same command; the menus add the standard shortcuts (open, save, save as, quit, help, zoom)
 /// and every tooltip names the shortcut and the button's key. The glare button, whose command
 /// is never available, has no menu entry. The window thread.
@@ -42,6 +43,11 @@ public:
 
     QAction& getHelpAction() noexcept { return *help_; }
 
+    QAction& getNoiseTargetAction() noexcept { return *noiseTarget_; }
+
+    /// Checkable: on, the image pane shows the error map in place of the picture.
+    QAction& getErrorMapAction() noexcept { return *errorMap_; }
+
     /// The submenu that lists the recently opened files; the window fills it.
     QMenu& getRecentMenu() noexcept { return *recent_; }
 
@@ -62,6 +68,8 @@ private:
     QAction* fitToWindow_;
     QAction* actualSize_;
     QAction* help_;
+    QAction* noiseTarget_;
+    QAction* errorMap_;
     QMenu* recent_;
     QList<QAction*> menuActions_;
 };

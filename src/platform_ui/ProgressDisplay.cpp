@@ -14,7 +14,10 @@ constexpr int barSteps = 1000;
 }  // namespace
 
 ProgressDisplay::ProgressDisplay(QWidget* parent)
-    : QWidget(parent), bar_(new QProgressBar(this)), times_(new QLabel(this)) {
+    : QWidget(parent),
+      bar_(new QProgressBar(this)),
+      times_(new QLabel(this)),
+      error_(new QLabel(this)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     bar_->setRange(0, barSteps);
@@ -24,6 +27,11 @@ ProgressDisplay::ProgressDisplay(QWidget* parent)
     times_->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(bar_);
     layout->addWidget(times_);
+    error_->setContentsMargins(8, 0, 0, 0);
+    error_->setToolTip(QStringLiteral(
+        "the relative standard error of the pixels' mean luminance that 99 % of the pixels are "
+        "at or below, and the noise target the render ends at"));
+    layout->addWidget(error_);
     clock_.setInterval(1000);
     connect(&clock_, &QTimer::timeout, this, &ProgressDisplay::showTimes);
     clear();
@@ -47,6 +55,8 @@ void ProgressDisplay::showProgress(const control::RenderProgress& progress) {
     }
     bar_->setVisible(true);
     times_->setVisible(true);
+    error_->setText(formatError(progress.errorPercentile, progress.noiseTarget));
+    error_->setVisible(!error_->text().isEmpty());
     if (progress.isWorking) {
         clock_.start();
     } else {
@@ -62,6 +72,8 @@ void ProgressDisplay::clear() {
     bar_->setVisible(false);
     times_->clear();
     times_->setVisible(false);
+    error_->clear();
+    error_->setVisible(false);
 }
 
 QString ProgressDisplay::formatDuration(int seconds) {
@@ -82,6 +94,21 @@ int ProgressDisplay::estimateTotalFrames(int framesCompleted, float fractionComp
 
 QString ProgressDisplay::getTimeText() const {
     return times_->text();
+}
+
+QString ProgressDisplay::getErrorText() const {
+    return error_->text();
+}
+
+QString ProgressDisplay::formatError(double errorPercentile, double noiseTarget) {
+    if (!(errorPercentile >= 0.0)) {
+        return QString();
+    }
+    QString text = QStringLiteral("error %1 %").arg(errorPercentile * 100.0, 0, 'f', 2);
+    if (noiseTarget > 0.0) {
+        text += QStringLiteral(" (target %1 %)").arg(noiseTarget * 100.0, 0, 'g', 4);
+    }
+    return text;
 }
 
 void ProgressDisplay::showTimes() {

@@ -290,5 +290,40 @@ TEST(ImagePaneSlideable, NegativeSizeIsRefusedAndLeavesNoBackBuffer) {
     EXPECT_FALSE(pane.hasBackBuffer());
 }
 
+// A picture in place of the back buffer keeps the view where it was and comes and goes whole;
+// the back buffer underneath is left as it is.
+TEST(ImagePaneSlideable, OverlayTakesThePicturesPlaceAndHidingItShowsTheBufferAgain) {
+    Pane p(1000, 100);
+    p.pane.horizontalScrollBar()->setValue(50);
+    // Each overlay pixel tells its column as the buffer's do, with red 100 instead of 200.
+    QImage overlay(1200, 140, QImage::Format_RGBA8888);
+    for (int y = 0; y < overlay.height(); ++y) {
+        for (int x = 0; x < overlay.width(); ++x) {
+            overlay.setPixel(x, y, qRgb(100, x / 256, x % 256));
+        }
+    }
+    p.pane.showOverlay(overlay);
+    ASSERT_TRUE(p.pane.isShowingOverlay());
+    EXPECT_EQ(p.pane.getShownPicture().size(), QSize(1200, 140));
+    EXPECT_EQ(p.pane.getBackBuffer().size(), QSize(1000, 100));
+    EXPECT_EQ(p.pane.getOffset().x, -50);
+    const int top = (p.pane.viewport()->height() - 140) / 2;
+    QImage shot = grab(p.pane);
+    EXPECT_EQ(shot.pixel(0, top), qRgb(100, 0, 50));
+    EXPECT_EQ(shot.pixel(0, top + 139), qRgb(100, 0, 50));
+    // Sliding reaches the overlay's own end, beyond the buffer's.
+    p.pane.horizontalScrollBar()->setValue(100000);
+    EXPECT_EQ(p.pane.getOffset().x, p.pane.viewport()->width() - 1200);
+    EXPECT_TRUE(p.pane.getRowRect(0).isValid());
+    EXPECT_EQ(p.pane.pixelAt(QPointF(0, top)), QPoint(1200 - p.pane.viewport()->width(), 0));
+
+    p.pane.horizontalScrollBar()->setValue(50);
+    p.pane.hideOverlay();
+    EXPECT_FALSE(p.pane.isShowingOverlay());
+    shot = grab(p.pane);
+    EXPECT_EQ(columnAt(shot, 0, (p.pane.viewport()->height() - 100) / 2), 50);
+    EXPECT_EQ(p.pane.pixelAt(QPointF(0, (p.pane.viewport()->height() - 100) / 2)), QPoint(50, 0));
+}
+
 }  // namespace
 }  // namespace lumicorder2::platform_ui

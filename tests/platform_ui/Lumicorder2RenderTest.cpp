@@ -1,3 +1,5 @@
+#include "imaging/ErrorMapPicture.hpp"
+#include "imaging/ImageAccumulation.hpp"
 #include "platform/HandleEvents.hpp"
 #include "platform/RenderDesktopQt.hpp"
 #include "platform_ui/ButtonBar.hpp"
@@ -8,6 +10,7 @@
 #include "platform_ui/InfoDialog.hpp"
 #include "platform_ui/Lumicorder2.hpp"
 #include "platform_ui/MainMenus.hpp"
+#include "platform_ui/NoiseTargetDialog.hpp"
 #include "platform_ui/ProgressDisplay.hpp"
 #include "platform_ui/RecentFiles.hpp"
 #include "platform_ui/StopDialog.hpp"
@@ -642,6 +645,182 @@ TEST(Lumicorder2, WatchdogFindsARenderThreadGoneWithoutItsEnd) {
     EXPECT_TRUE(log.has("---  the render thread has stopped in an odd manner"));
     EXPECT_EQ(getButtons(window), endedState);
     EXPECT_FALSE(window.isTimerOn());
+}
+
+// Keeps the noise target of the run's settings across a test that sets one, so that the other
+// renders of the run are not stopped by it.
+struct StoredNoiseTarget {
+    StoredNoiseTarget() : percent(NoiseTargetDialog::getStoredPercent()) {}
+
+    ~StoredNoiseTarget() { NoiseTargetDialog::storePercent(percent); }
+
+    double percent;
+};
+
+// The session's error map as the pane is to show it.
+QImage makeErrorMap(platform::RenderDesktopQt& session) {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+    session.makeErrorMapPixels(width, height, pixels);
+    return QImage(pixels.data(), width, height, width * 4, QImage::Format_RGBA8888)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// The picture's pixel as the pane shows it on the screen, at a zoom of 1.
+QRgb shownPixel(ImagePaneSlideable& pane, QPoint pixel) {
+    const QImage shot = pane.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPointF origin = -pane.mapToPicture(QPointF(0, 0));
+    return shot.pixel((origin + QPointF(pixel)).toPoint());
+}
+
+TEST(Lumicorder2, ErrorMapActionShowsTheMapInThePaneRefreshedAtFrameEndsAndBack) {
+    const StoredNoiseTarget kept;
+    NoiseTargetDialog::storePercent(0.0);
+    TinyRender render;
+    Lumicorder2 window;
+    window.show();
+    QAction& errorMap = window.getMenus().getErrorMapAction();
+    EXPECT_TRUE(errorMap.isCheckable());
+    EXPECT_FALSE(errorMap.isEnabled());
+    EXPECT_TRUE(window.getButtonBar().actions().contains(&errorMap));
+    EXPECT_EQ(errorMap.toolTip(), QStringLiteral("Error Map (Ctrl+E, E)"));
+    startRender(window, render);
+    EXPECT_TRUE(errorMap.isEnabled());
+    // On while rendering: what the pane shows at the end is the map of the last frame end.
+    errorMap.trigger();
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    QCoreApplication::processEvents();
+    ImagePaneSlideable& pane = window.getImagePane();
+    ASSERT_TRUE(pane.isShowingOverlay());
+    const QImage map = makeErrorMap(window.getRender("test"));
+    const QImage& shown = pane.getShownPicture();
+    ASSERT_EQ(shown.size(), QSize(imaging::ErrorMapPicture::minimumWidth,
+                                  render.getHeight() + imaging::ErrorMapPicture::legendHeight));
+    EXPECT_EQ(shown, map);
+    // The rendered pixels have estimates by now: none is the grey of a pixel without one.
+    for (int y = 0; y < render.getHeight(); ++y) {
+        for (int x = 0; x < render.getWidth(); ++x) {
+            EXPECT_NE(map.pixel(x, y), qRgb(96, 96, 96)) << x << "," << y;
+        }
+    }
+    // On the screen: the map's pixels, its legend's colour bar at the bottom included.
+    const int barRow = render.getHeight() + 8;
+    for (const QPoint& p :
+         {QPoint(0, 0), QPoint(render.getWidth() - 1, render.getHeight() - 1), QPoint(20, barRow),
+          QPoint(map.width() - 20, barRow), QPoint(map.width() / 2, map.height() - 1)}) {
+        EXPECT_EQ(shownPixel(pane, p), map.pixel(p)) << p.x() << "," << p.y();
+    }
+    EXPECT_NE(map.pixel(20, barRow), map.pixel(map.width() - 20, barRow));
+    // Zoomed, the map stays and the pixel under the cursor is the map's.
+    pane.setZoom(4.0, QPointF());
+    EXPECT_TRUE(pane.isShowingOverlay());
+    EXPECT_EQ(pane.pixelAt(QPointF(2, 2) - pane.mapToPicture(QPointF(0, 0)) * 4.0), QPoint(0, 0));
+    pane.setZoom(1.0, QPointF());
+
+    errorMap.trigger();
+    EXPECT_FALSE(pane.isShowingOverlay());
+    const QImage& picture = pane.getBackBuffer();
+    for (const QPoint& p : {QPoint(0, 0), QPoint(render.getWidth() - 1, render.getHeight() - 1)}) {
+        EXPECT_EQ(shownPixel(pane, p), picture.pixel(p)) << p.x() << "," << p.y();
+    }
+    // Without a session there is no map to show.
+    errorMap.trigger();
+    window.deleteRender();
+    EXPECT_FALSE(pane.isShowingOverlay());
+    EXPECT_FALSE(errorMap.isEnabled());
+}
+
+TEST(Lumicorder2, NoiseTargetDialogSetsTheTargetAndATinyRenderEndsByIt) {
+    const StoredNoiseTarget kept;
+    NoiseTargetDialog::storePercent(0.0);
+    // Without a target the options' rule asks every pixel for its 200 samples.
+    int framesWithoutTarget = 0;
+    {
+        TinyRender render;
+        Lumicorder2 window;
+        startRender(window, render);
+        ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+        control::RenderProgress progress;
+        window.getRender("test").getProgress(progress);
+        EXPECT_TRUE(progress.isFinished);
+        framesWithoutTarget = progress.framesCompleted;
+    }
+
+    TinyRender render;
+    Lumicorder2 window;
+    window.show();
+    QString shown;
+    onNextModal<NoiseTargetDialog>(&window, [&](NoiseTargetDialog& dialog) {
+        shown = dialog.getEdit().text();
+        dialog.getEdit().setText(QStringLiteral("20"));
+        QTest::mouseClick(&dialog.getOkButton(), Qt::LeftButton);
+    });
+    window.getMenus().getNoiseTargetAction().trigger();
+    EXPECT_EQ(shown, QStringLiteral("0"));
+    EXPECT_DOUBLE_EQ(NoiseTargetDialog::getStoredPercent(), 20.0);
+    EXPECT_DOUBLE_EQ(Lumicorder2::getStoredNoiseTarget(), 0.2);
+
+    startRender(window, render);
+    platform::RenderDesktopQt& session = window.getRender("test");
+    EXPECT_FLOAT_EQ(session.getNoiseTarget(), 0.2f);
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    QCoreApplication::processEvents();
+    control::RenderProgress progress;
+    session.getProgress(progress);
+    EXPECT_TRUE(progress.isFinished);
+    EXPECT_DOUBLE_EQ(progress.noiseTarget, static_cast<double>(0.2f));
+    EXPECT_GE(progress.errorPercentile, 0.0);
+    EXPECT_LE(progress.errorPercentile, 0.2);
+    EXPECT_LT(progress.framesCompleted, framesWithoutTarget);
+    EXPECT_EQ(window.getProgressDisplay().getErrorText(),
+              ProgressDisplay::formatError(progress.errorPercentile, progress.noiseTarget));
+    EXPECT_TRUE(
+        window.getProgressDisplay().getErrorText().endsWith(QStringLiteral(" (target 20 %)")));
+
+    // The next dialog starts from the kept target.
+    onNextModal<NoiseTargetDialog>(&window, [&](NoiseTargetDialog& dialog) {
+        shown = dialog.getEdit().text();
+        QTest::mouseClick(&dialog.getCancelButton(), Qt::LeftButton);
+    });
+    window.getMenus().getNoiseTargetAction().trigger();
+    EXPECT_EQ(shown, QStringLiteral("20"));
+}
+
+TEST(Lumicorder2, NoiseTargetSetWhileRenderingCountsFromTheNextFrameEnd) {
+    const StoredNoiseTarget kept;
+    NoiseTargetDialog::storePercent(0.0);
+    TinyRender render;
+    Lumicorder2 window;
+    startRender(window, render);
+    platform::RenderDesktopQt& session = window.getRender("test");
+    // Set at a frame end, while the render thread waits for the window, so that the render
+    // cannot have ended by its own rule first.
+    int frameEnds = 0;
+    int framesAtSetting = -1;
+    QObject::connect(
+        &session, &platform::RenderDesktopQt::frameEnded, &window,
+        [&](const std::string&, bool) {
+            if (++frameEnds == 3) {
+                control::RenderProgress progress;
+                session.getProgress(progress);
+                framesAtSetting = progress.framesCompleted;
+                window.setNoiseTarget(0.2);
+            }
+        },
+        Qt::DirectConnection);
+    ASSERT_TRUE(handleEventsUntil([&] { return !window.isRunning(); }));
+    ASSERT_GE(framesAtSetting, 0);
+    control::RenderProgress progress;
+    session.getProgress(progress);
+    EXPECT_TRUE(progress.isFinished);
+    EXPECT_DOUBLE_EQ(progress.noiseTarget, static_cast<double>(0.2f));
+    EXPECT_LE(progress.errorPercentile, 0.2);
+    EXPECT_GT(progress.framesCompleted, framesAtSetting);
+    // Without the target the options' rule takes a frame for each of its minimum samples.
+    EXPECT_LT(progress.framesCompleted,
+              static_cast<int>(imaging::ImageAccumulation::minimumSamples));
+    EXPECT_DOUBLE_EQ(NoiseTargetDialog::getStoredPercent(), 20.0);
 }
 
 }  // namespace

@@ -146,9 +146,9 @@ TEST(Lumicorder2, MenusHoldEveryCommandAndShareTheButtonsActions) {
                                     "&Save Image...", "Save Image &As...", "|", "&Quit"}));
     EXPECT_EQ(menuItems(*menus[1]->menu()),
               (std::vector<QString>{"S&top Rendering...", "|", "&Light Adaptation...",
-                                    "Rendering &Information..."}));
+                                    "Rendering &Information...", "|", "&Noise Target..."}));
     EXPECT_EQ(menuItems(*menus[2]->menu()),
-              (std::vector<QString>{"Zoom &In", "Zoom &Out", "&Fit to Window",
+              (std::vector<QString>{"&Error Map", "|", "Zoom &In", "Zoom &Out", "&Fit to Window",
                                     "&Actual Size (1 : 1)", "|", "&Background Tone..."}));
     EXPECT_EQ(menuItems(*menus[3]->menu()),
               (std::vector<QString>{"&Contents", "&About Lumicorder2..."}));

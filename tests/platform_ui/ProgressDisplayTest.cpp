@@ -56,5 +56,32 @@ TEST(ProgressDisplay, TotalFramesNeverFallBelowTheFramesDone) {
     EXPECT_EQ(ProgressDisplay::estimateTotalFrames(1, 1e-12f), 1000000000);
 }
 
+TEST(ProgressDisplay, ErrorIsShownWithItsTargetOnceThereIsAnEstimate) {
+    struct Case {
+        double errorPercentile;
+        double noiseTarget;
+        const char* text;
+    };
+
+    const Case cases[] = {
+        {-1.0, 0.01, ""},
+        {0.0234567, 0.0, "error 2.35 %"},
+        {0.0234567, 0.01, "error 2.35 % (target 1 %)"},
+        {0.004, 0.0025, "error 0.40 % (target 0.25 %)"},
+        {1.5, 0.05, "error 150.00 % (target 5 %)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ProgressDisplay display;
+        control::RenderProgress progress;
+        progress.errorPercentile = c.errorPercentile;
+        progress.noiseTarget = c.noiseTarget;
+        display.showProgress(progress);
+        EXPECT_EQ(display.getErrorText().toStdString(), c.text);
+        display.clear();
+        EXPECT_TRUE(display.getErrorText().isEmpty());
+    }
+}
+
 }  // namespace
 }  // namespace lumicorder2::platform_ui
