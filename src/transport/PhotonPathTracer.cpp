@@ -76,6 +76,16 @@ void PhotonPathTracer::setWorkerCount(int workerCount) {
     workers_ = std::make_unique<Workers>(std::max(count, 1));
 }
 
+bool PhotonPathTracer::isParallel() const noexcept {
+#ifdef LUMICORDER2_OWN_THREADS
+    // Built for ThreadSanitizer, which cannot see oneTBB's synchronisation: the paths are traced
+    // on the calling thread, which gives the same maps.
+    return false;
+#else
+    return workers_->workers.size() > 1;
+#endif
+}
+
 int PhotonPathTracer::getWorkerCount() const noexcept {
     return static_cast<int>(workers_->workers.size());
 }
@@ -85,7 +95,7 @@ void PhotonPathTracer::trace(const SpacetimeIndex& spacetimeIndex, const Emitter
                              std::int32_t firstPhotonNode, std::int32_t skipped,
                              std::span<const RandomGood> randomsAtStart) {
     setUp(prototype, control, firstPhotonNode);
-    if (workers_->workers.size() == 1) {
+    if (!isParallel()) {
         run(spacetimeIndex, control, count, firstPhotonNode, skipped, randomsAtStart);
         return;
     }
@@ -97,7 +107,7 @@ void PhotonPathTracer::start(const SpacetimeIndex& spacetimeIndex, const Emitter
                              const SamplingControlEmitter& control, std::int32_t count,
                              std::int32_t firstPhotonNode, std::int32_t skipped,
                              std::span<const RandomGood> randomsAtStart) {
-    if (workers_->workers.size() == 1) {
+    if (!isParallel()) {
         trace(spacetimeIndex, prototype, control, count, firstPhotonNode, skipped, randomsAtStart);
         return;
     }
@@ -112,7 +122,7 @@ void PhotonPathTracer::start(const SpacetimeIndex& spacetimeIndex, const Emitter
 }
 
 void PhotonPathTracer::wait() {
-    if (workers_->workers.size() > 1) {
+    if (isParallel()) {
         workers_->arena.execute([&] { workers_->group.wait(); });
     }
 }
@@ -135,15 +145,15 @@ void PhotonPathTracer::run(const SpacetimeIndex& spacetimeIndex,
                            const SamplingControlEmitter& control, std::int32_t count,
                            std::int32_t firstPhotonNode, std::int32_t skipped,
                            std::span<const RandomGood> randomsAtStart) {
-    const bool isParallel = workers_->workers.size() > 1;
-    numbers_.prepare(control, count, isParallel, skipped, randomsAtStart);
+    const bool isParallelRun = isParallel();
+    numbers_.prepare(control, count, isParallelRun, skipped, randomsAtStart);
     const std::int32_t paths = numbers_.getPathCount();
     paths_.resize(static_cast<std::size_t>(paths));
     const auto blockCount = static_cast<std::size_t>((paths + blockLength - 1) / blockLength);
     if (blocks_.size() < blockCount) {
         blocks_.resize(blockCount);
     }
-    if (!isParallel) {
+    if (!isParallelRun) {
         for (std::size_t block = 0; block < blockCount; ++block) {
             traceBlock(block, *workers_->workers.front(), spacetimeIndex, firstPhotonNode);
         }

@@ -60,6 +60,10 @@ public:
 
     int getWorkerCount() const noexcept;
 
+    /// Whether runs are traced by the workers (more than one, and not a ThreadSanitizer build,
+    /// whose loops run on the project's own threads) rather than on the calling thread.
+    bool isParallel() const noexcept;
+
     /// Traces the `count` paths that `control` (which does not change) would give next, or
     /// those after the next `skipped` paths (see `EmitterPathNumbers::prepare` for
     /// `randomsAtStart`), each as `prototype` would trace it (its length limit, importance and
