@@ -5,11 +5,25 @@
 #include <cstdlib>
 #include <new>
 
+// ThreadSanitizer's runtime defines the global operator new and delete itself.
+#if defined(__SANITIZE_THREAD__)
+#define LUMICORDER2_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LUMICORDER2_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef LUMICORDER2_COUNTS_ALLOCATIONS
+#define LUMICORDER2_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace {
 
 std::atomic<std::int64_t> count{0};
 
 }  // namespace
+
+#if LUMICORDER2_COUNTS_ALLOCATIONS
 
 void* operator new(std::size_t size) {
     count.fetch_add(1, std::memory_order_relaxed);
@@ -26,11 +40,16 @@ void operator delete(void* memory) noexcept {
 void operator delete(void* memory, std::size_t) noexcept {
     std::free(memory);
 }
+#endif
 
 namespace lumicorder2::test {
 
 std::int64_t allocationCount() noexcept {
     return count.load(std::memory_order_relaxed);
+}
+
+bool isAllocationCounted() noexcept {
+    return LUMICORDER2_COUNTS_ALLOCATIONS != 0;
 }
 
 }  // namespace lumicorder2::test

@@ -10,4 +10,8 @@ namespace lumicorder2::test {
 /// one; over-aligned allocations are not counted.
 std::int64_t allocationCount() noexcept;
 
+/// Whether allocations are counted: not under ThreadSanitizer, whose runtime brings its own
+/// `operator new` (then `allocationCount` stays 0).
+bool isAllocationCounted() noexcept;
+
 }  // namespace lumicorder2::test

@@ -85,6 +85,9 @@ TEST(PhotonPathTracer, RunsAreTheSameForAnyNumberOfWorkersAndPauseBeyondTheSeque
 }
 
 TEST(PhotonPathTracer, RunsAfterTheFirstAllocateNothing) {
+    if (!lumicorder2::test::isAllocationCounted()) {
+        GTEST_SKIP() << "allocations are not counted in this build";
+    }
     const LitScene lit(LightingTestScenes::litRoom(true));
     SamplingControl sampling;
     SamplingControlEmitter& control = sampling.getEmitterControl1();
