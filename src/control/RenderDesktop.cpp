@@ -230,13 +230,6 @@ void RenderDesktop::getFormattingNames(std::vector<std::string>& names) const {
     imaging::getWriterNames(names);
 }
 
-void RenderDesktop::writeImage(int formatIndex, std::ostream& stream) {
-    const ThreadSync sync(*lock_);
-    const ThreadSuspension suspension(*renderThread_);
-    converter_.setAdaptationLuminance(getEffectiveAdaptationLuminance());
-    imaging::writeByIndex(*renderData_->getImage(), converter_, formatIndex, stream);
-}
-
 void RenderDesktop::writeImageFile(int formatIndex, const std::string& fileName) {
     std::ostringstream picture(std::ios::out | std::ios::binary);
     picture.exceptions(std::ios::failbit | std::ios::badbit);
@@ -251,6 +244,13 @@ void RenderDesktop::writeImageFile(int formatIndex, const std::string& fileName)
         std::remove(writer.getTemporaryFileName().c_str());
         throw;
     }
+}
+
+void RenderDesktop::writeImage(int formatIndex, std::ostream& stream) {
+    const ThreadSync sync(*lock_);
+    const ThreadSuspension suspension(*renderThread_);
+    converter_.setAdaptationLuminance(getEffectiveAdaptationLuminance());
+    imaging::writeByIndex(*renderData_->getImage(), converter_, formatIndex, stream);
 }
 
 float RenderDesktop::getTonemapAdaptationLuminance() const {
