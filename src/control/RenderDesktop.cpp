@@ -476,6 +476,15 @@ void RenderDesktop::renderLoop(modelling::Scene& scene, RenderingOptions& option
                     << "at frame end ";
                 logAtTimeWithDuration(log, status.getWorkDurationTotal());
             }
+        } else {
+            // The image was complete already. A render stopped between the save that held the
+            // completed image and the one that held its finished status is finished now, so
+            // that its status (saved at the render end) no longer says stopped.
+            const ThreadSync sync(*lock_);
+            if (!status.isFinished()) {
+                status.setFractionCompleted(state.getImageAccumulation().getCompletedRatio());
+                status.finish();
+            }
         }
         notifyRenderEnd(true);
     } catch (...) {
