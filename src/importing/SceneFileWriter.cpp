@@ -39,6 +39,12 @@ void writeObjectHead(SerializerOut& out, const char* type, const std::string& na
 }
 
 void writeMesh(SerializerOut& out, const SceneMesh& mesh) {
+    if (mesh.isLarge) {
+        writeObjectHead(out, "lumicorder2::modelling::ObjectMeshLarge", mesh.name);
+        writeItem(out, "companionFile", mesh.companionFile);
+        writeItem(out, "materialRef", mesh.materialName);
+        return;
+    }
     writeObjectHead(out, "lumicorder2::modelling::ObjectMesh", mesh.name);
     writeItem(out, "vertexCount", static_cast<int>(mesh.positions.size()));
     for (const Vector3f& position : mesh.positions) {
