@@ -145,6 +145,10 @@ const Mesh* ObjectMeshLarge::getMesh(const ObjectRenderableId& /*id*/) const {
     return nullptr;
 }
 
+bool ObjectMeshLarge::isSolid(const ObjectRenderableId& /*id*/) const {
+    return mesh_.isClosed();
+}
+
 void ObjectMeshLarge::getQualities(const Intersection& intersection, Qualities& qualities) const {
     const int triangleIndex = intersection.getId().getPartIndex();
     if (triangleIndex < 0 || triangleIndex >= mesh_.getTriangleCount()) {

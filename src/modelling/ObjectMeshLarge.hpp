@@ -55,6 +55,8 @@ public:
                              std::vector<ProjectableObjectRef>& projectables) const override;
     const Mesh* getMesh(const ObjectRenderableId& id) const override;
     void getQualities(const Intersection& intersection, Qualities& qualities) const override;
+    /// Closed meshes bound a solid; open ones are thin surfaces.
+    bool isSolid(const ObjectRenderableId& id) const override;
 
     const char* getClassName() const noexcept override { return className; }
 

@@ -405,6 +405,12 @@ TEST(ModelImporter, LargeOpenAndNonManifoldPiecesBecomeLargeMeshes) {
         ASSERT_NE(large, nullptr);
         EXPECT_EQ(large->getCompanionFile(), "r-" + std::string(c.name) + ".mesh1.l2mesh");
         EXPECT_EQ(large->getMeshLarge().isClosed(), c.isClosed);
+        // Through the model's instance, its first part is a solid exactly when closed.
+        const modelling::ObjectRenderable* model =
+            read.scene.getObject(read.scene.getObjectCount() - 1);
+        modelling::ObjectRenderableId part(model);
+        part.push(0);
+        EXPECT_EQ(model->isSolid(part), c.isClosed);
     }
 
     // A companion file in the way stops the import before anything is written.
