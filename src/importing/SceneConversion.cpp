@@ -325,7 +325,8 @@ void convertMesh(const ModelMesh& source, const std::string& name, const std::st
             mesh.triangles.clear();
             scene.notes.push_back(
                 subject + " " + largeReason + "; written as a large mesh, " +
-                (check.isClosed() ? "closed (a solid)" : "open (a thin surface with no inside)"));
+                (check.isClosed() ? "closed (a solid)" : "open (a thin surface with no inside)") +
+                (hasTexture ? ", without its texture coordinates" : ""));
         }
         mesh.name = uniqueName(pieceName, "mesh", objectNames);
         for (const Vector3f& p : mesh.positions) {

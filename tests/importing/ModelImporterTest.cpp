@@ -8,6 +8,7 @@
 #include "modelling/ObjectMesh.hpp"
 #include "modelling/ObjectMeshLarge.hpp"
 #include "modelling/Scene.hpp"
+#include "modelling/TriangleExplicit.hpp"
 #include "utility/Exception.hpp"
 #include "utility/SerializerItems.hpp"
 #include "utility/XmlSerializerIn.hpp"
@@ -405,6 +406,17 @@ TEST(ModelImporter, LargeOpenAndNonManifoldPiecesBecomeLargeMeshes) {
         ASSERT_NE(large, nullptr);
         EXPECT_EQ(large->getCompanionFile(), "r-" + std::string(c.name) + ".mesh1.l2mesh");
         EXPECT_EQ(large->getMeshLarge().isClosed(), c.isClosed);
+        if (std::string(c.name) == "open") {
+            // The quad faces +z in the model (counter-clockwise seen from there); mirrored in z
+            // it must face -z, or an emitting surface would shine away from what it lights.
+            const modelling::MeshLarge& mesh = large->getMeshLarge();
+            const modelling::MeshLarge::Corners& corners = mesh.getTriangle(0);
+            EXPECT_LT(modelling::TriangleExplicit::flatNormal(mesh.getPosition(corners[0]),
+                                                              mesh.getPosition(corners[1]),
+                                                              mesh.getPosition(corners[2]))
+                          .getZ(),
+                      -0.99f);
+        }
         // Through the model's instance, its first part is a solid exactly when closed.
         const modelling::ObjectRenderable* model =
             read.scene.getObject(read.scene.getObjectCount() - 1);
