@@ -37,6 +37,8 @@ MESH_VERSION = 1
 # cd/m² of an emission strength of 1, as the model import takes it.
 EMISSION_LUMINANCE = 100.0
 SCREEN_DISTANCE = 0.5
+# The most parts one instance holds.
+SUB_PART_LIMIT = 256
 
 # Linear Rec. 709 RGB to CIE XYZ (D65 white).
 RGB_TO_XYZ = (
@@ -342,6 +344,24 @@ def write_options(path, scene):
     write_atomically(path, xml.text().encode("utf-8"))
 
 
+def write_instance(xml, name, parts):
+    """An instance element holding the named objects, each in place."""
+    xml.open("element", "lumicorder2::modelling::ObjectInstantiator")
+    xml.string("objectType", "lumicorder2::modelling::ObjectInstance")
+    xml.string("name", name)
+    xml.open("subParts", "std::deque")
+    for part in parts:
+        xml.open("element", "lumicorder2::modelling::ObjectInstance::SubPart")
+        xml.string("objectRef", part)
+        xml.open("transform", "korvane::graphics::Transplace")
+        xml.vector("rotation", (0.0, 0.0, 0.0))
+        xml.vector("position", (0.0, 0.0, 0.0))
+        xml.close("transform")
+        xml.close("element")
+    xml.close("subParts")
+    xml.close("element")
+
+
 def export(stem, context=None):
     """Writes the render files for stem; returns the number of mesh parts written."""
     context = context or bpy.context
@@ -387,21 +407,15 @@ def export(stem, context=None):
         xml.string("companionFile", companion)
         xml.string("materialRef", material_names[material.name if material is not None else None])
         xml.close("element")
-    # The root: every part in place (their positions are already in world space).
-    xml.open("element", instantiator)
-    xml.string("objectType", "lumicorder2::modelling::ObjectInstance")
-    xml.string("name", unique("scene", taken))
-    xml.open("subParts", "std::deque")
-    for object_name in object_names:
-        xml.open("element", "lumicorder2::modelling::ObjectInstance::SubPart")
-        xml.string("objectRef", object_name)
-        xml.open("transform", "korvane::graphics::Transplace")
-        xml.vector("rotation", (0.0, 0.0, 0.0))
-        xml.vector("position", (0.0, 0.0, 0.0))
-        xml.close("transform")
-        xml.close("element")
-    xml.close("subParts")
-    xml.close("element")
+    # The root: every part in place (their positions are already in world space). An instance
+    # holds at most 256 parts, so longer lists are grouped first.
+    while len(object_names) > SUB_PART_LIMIT:
+        groups = []
+        for first in range(0, len(object_names), SUB_PART_LIMIT):
+            groups.append(unique("group", taken))
+            write_instance(xml, groups[-1], object_names[first:first + SUB_PART_LIMIT])
+        object_names = groups
+    write_instance(xml, unique("scene", taken), object_names)
     xml.close("objects")
     xml.close("lumicorder2__modelling__Scene")
     write_atomically(stem + SCENE_ENDING, xml.text().encode("utf-8"))
