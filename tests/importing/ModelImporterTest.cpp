@@ -324,6 +324,31 @@ TEST(ModelImporter, SeparatePiecesBecomeMeshesAndZeroAreaFacesAreDropped) {
     EXPECT_EQ(ReadScene(folder.file("two")).triangleCounts(), (std::vector<int>{4, 4}));
 }
 
+TEST(ModelImporter, MorePiecesThanAnInstanceHoldsAreAllKept) {
+    // 600 separate tetrahedra: more than the 256 parts one instance holds.
+    Folder folder;
+    std::ostringstream obj;
+    const int count = 600;
+    for (int i = 0; i < count; ++i) {
+        const float x = 2.0f * static_cast<float>(i);
+        obj << "v " << x << " 0 0\nv " << x + 1 << " 0 0\nv " << x << " 1 0\nv " << x << " 0 1\n";
+    }
+    for (int i = 0; i < count; ++i) {
+        const int v = 4 * i + 1;
+        obj << "f " << v << ' ' << v + 2 << ' ' << v + 1 << "\nf " << v << ' ' << v + 1 << ' '
+            << v + 3 << "\nf " << v << ' ' << v + 3 << ' ' << v + 2 << "\nf " << v + 1 << ' '
+            << v + 2 << ' ' << v + 3 << '\n';
+    }
+    const ModelImporter::Report report =
+        ModelImporter::import(folder.file("many.obj", obj.str()), folder.file("many"));
+    EXPECT_EQ(report.meshCount, count);
+    const ReadScene read(folder.file("many"));
+    const modelling::ObjectRenderable* root = read.scene.getRootId().getObject();
+    EXPECT_EQ(read.scene.getObjectName(read.scene.getObjectCount() - 1), "model");
+    // Every tetrahedron and the added light.
+    EXPECT_EQ(root->getPartCount(), count + 1);
+}
+
 TEST(ModelImporter, BadModelsGiveClearErrorsAndWriteNothing) {
     Folder folder;
 
