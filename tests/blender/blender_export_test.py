@@ -84,7 +84,8 @@ def main():
     assert int(options.find("immutableOptions/imageHeight").text) == 64
     assert abs(float(projection.find("lensDiameter").text) - 0.05 / 8.0) < 1e-6
     assert abs(float(projection.find("focalLength").text) - 6.0) < 1e-4
-    # The scene: four large meshes with their companion files, the glass a Fresnel dielectric.
+    # The scene: five large meshes (the text once) with their companion files, the glass a
+    # Fresnel dielectric.
     scene = ElementTree.parse(stem + ".scene.lx.xml").getroot()
     materials = {m.find("name").text: m.find("baseQualities") for m in scene.find("materials")}
     assert sorted(materials) == ["floor", "glass", "light", "red"], sorted(materials)
@@ -95,7 +96,7 @@ def main():
     assert float(materials["light"].find("emitted/Y").text) > 0.0
     meshes = [e for e in scene.find("objects")
               if e.find("objectType").text == "lumicorder2::modelling::ObjectMeshLarge"]
-    assert len(meshes) == 4, len(meshes)
+    assert len(meshes) == 5, len(meshes)
     for mesh in meshes:
         assert os.path.exists(os.path.join(work, mesh.find("companionFile").text))
 

@@ -1,6 +1,6 @@
 """Run by Blender (blender -b --factory-startup --python THIS -- ADDON STEM): builds a small
-scene (a floor, a glass sphere, a red cube, an emitting panel and a camera with depth of field)
-and exports it with the add-on to STEM."""
+scene (a floor, a glass sphere, a red cube, an emitting panel, a text behind the camera and a
+camera with depth of field) and exports it with the add-on to STEM."""
 
 import importlib.util
 import math
@@ -43,6 +43,10 @@ add(bpy.ops.mesh.primitive_uv_sphere_add,
 panel = add(bpy.ops.mesh.primitive_plane_add,
             principled("light", **{"Emission": (1, 1, 1, 1), "Emission Strength": 20.0}),
             size=2.0, location=(0.0, 0.0, 3.5), rotation=(math.pi, 0.0, 0.0))
+
+# A text object, behind the camera: curves and text export once, as the mesh Blender makes.
+bpy.ops.object.text_add(location=(0.0, -10.0, 0.0))
+bpy.context.active_object.data.materials.append(bpy.data.materials["red"])
 
 bpy.ops.object.camera_add(location=(0.0, -6.0, 2.5), rotation=(math.radians(72), 0.0, 0.0))
 camera = bpy.context.active_object

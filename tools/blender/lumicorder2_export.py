@@ -1,7 +1,8 @@
 """Blender add-on: exports the current scene as a Lumicorder 2 render.
 
 Writes NAME.scene.lx.xml, NAME.options.lx.xml and one companion file NAME.meshN.l2mesh per
-mesh part, where NAME is the chosen path without its ending. Each mesh object, with its
+mesh part, where NAME is the chosen path without its ending. Each mesh object (or curve,
+surface, text or metaball, as the mesh Blender makes of it), with its
 modifiers applied and its world transform, becomes one large-mesh object per material slot it
 uses. Principled BSDF materials give the base colour, roughness, specular, emission, index of
 refraction and transmission (transmitting materials split reflection and transmission by the
@@ -37,6 +38,9 @@ MESH_VERSION = 1
 # cd/m² of an emission strength of 1, as the model import takes it.
 EMISSION_LUMINANCE = 100.0
 SCREEN_DISTANCE = 0.5
+# Curves, surfaces, text and metaballs appear among the evaluated instances also as the mesh
+# Blender makes of them, so taking the meshes alone takes each of them once.
+GEOMETRY_TYPES = {"MESH"}
 # The most parts one instance holds.
 SUB_PART_LIMIT = 256
 
@@ -196,10 +200,12 @@ def mesh_parts(depsgraph):
     parts = []
     for instance in depsgraph.object_instances:
         source = instance.object
-        if source.type != "MESH":
+        if source.type not in GEOMETRY_TYPES:
             continue
         evaluated = source.evaluated_get(depsgraph)
         mesh = evaluated.to_mesh()
+        if mesh is None:
+            continue
         try:
             mesh.calc_loop_triangles()
             matrix = instance.matrix_world
