@@ -264,7 +264,8 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
     CLI::App* import = app.add_subcommand(
         "import",
         "make a render from a model file (OBJ, PLY, glTF and others): writes the scene file "
-        "NAME.scene.lx.xml with the model's closed meshes and materials, and the options file "
+        "NAME.scene.lx.xml with the model's meshes (large or open ones in companion files "
+        "NAME.meshN.l2mesh beside it) and materials, and the options file "
         "NAME.options.lx.xml with the model's camera or one that frames the model");
     import->add_option("MODEL", settings.model, "the model file")->required();
     import->add_option("--scene", settings.scene, "the new render's path stem NAME")

@@ -24,7 +24,8 @@ constexpr std::size_t plyHeaderLimit = std::size_t{1} << 20;
 
 using korvane::graphics::Vector3f;
 
-/// The model's right-handed axes become the renderer's left-handed ones by mirroring z.
+/// The model's right-handed axes become the renderer's left-handed ones by mirroring z (faces
+/// are then taken with their corners reversed).
 Vector3f toSceneAxes(const aiVector3D& v) {
     return Vector3f(v.x, v.y, -v.z);
 }
@@ -118,10 +119,12 @@ void addNode(const aiScene& scene, const aiNode& node, const aiMatrix4x4& parent
         }
         for (unsigned int f = 0; f < source.mNumFaces; ++f) {
             const aiFace& face = source.mFaces[f];
+            // The mirror turns every face over; taking the corners in reverse order turns it
+            // back, so that an open surface keeps its front (where an emitter shines).
             if (face.mNumIndices == 3) {
                 mesh.triangles.push_back({static_cast<int>(face.mIndices[0]),
-                                          static_cast<int>(face.mIndices[1]),
-                                          static_cast<int>(face.mIndices[2])});
+                                          static_cast<int>(face.mIndices[2]),
+                                          static_cast<int>(face.mIndices[1])});
             }
         }
         model.meshes.push_back(std::move(mesh));

@@ -271,9 +271,9 @@ void convertMesh(const ModelMesh& source, const std::string& name, const std::st
                 const int to = indices[static_cast<std::size_t>((c + 1) % 3)];
                 ++edgeUses[{std::min(from, to), std::max(from, to)}];
             }
-            if (mesh.positions.size() > static_cast<std::size_t>(SceneConversion::vertexLimit)) {
-                continue;
-            }
+            mesh.largeTriangles.push_back({static_cast<std::uint32_t>(indices[0]),
+                                           static_cast<std::uint32_t>(indices[1]),
+                                           static_cast<std::uint32_t>(indices[2])});
             TriangleImplicit triangle(indices[0], indices[1], indices[2], isSmooth[t]);
             for (int c = 0; c < 3; ++c) {
                 triangle.setTextureCoordinate(c, triangles[t][static_cast<std::size_t>(c)].texture);
@@ -281,31 +281,52 @@ void convertMesh(const ModelMesh& source, const std::string& name, const std::st
             mesh.triangles.push_back(triangle);
         }
         const auto subject = "mesh '" + pieceName + "'";
-        if (mesh.positions.size() > static_cast<std::size_t>(SceneConversion::vertexLimit)) {
-            fail(subject + " has " + std::to_string(mesh.positions.size()) +
-                 " vertices in one piece, more than the 32767 a mesh object holds (large "
-                 "meshes are not imported yet)");
-        }
         std::size_t open = 0;
         std::size_t crowded = 0;
         for (const auto& [edge, count] : edgeUses) {
             open += count == 1 ? 1 : 0;
             crowded += count > 2 ? 1 : 0;
         }
-        if (crowded > 0) {
-            fail(subject + " is not manifold: " + std::to_string(crowded) +
-                 " edges join more than two triangles");
+        // Why the mesh object cannot take the piece; empty when it can.
+        std::string largeReason;
+        if (mesh.positions.size() > static_cast<std::size_t>(SceneConversion::vertexLimit)) {
+            largeReason = "has " + std::to_string(mesh.positions.size()) +
+                          " vertices, more than the 32767 a mesh object holds";
+        } else if (crowded > 0) {
+            largeReason = "is not manifold: " + std::to_string(crowded) +
+                          " edges join more than two triangles";
+        } else if (open > 0) {
+            largeReason = "is open: " + std::to_string(open) + " edges border one triangle only";
+        } else {
+            try {
+                modelling::Mesh check;
+                check.set(mesh.positions, mesh.triangles);
+            } catch (const korvane::utility::Exception& exception) {
+                largeReason =
+                    "is refused by the mesh object (" + std::string(exception.getMessage()) + ")";
+            }
         }
-        if (open > 0) {
-            fail(subject + " is open: " + std::to_string(open) +
-                 " edges border one triangle only; only closed meshes are imported (open "
-                 "surfaces are not imported yet)");
-        }
-        try {
-            modelling::Mesh check;
-            check.set(mesh.positions, mesh.triangles);
-        } catch (const korvane::utility::Exception& exception) {
-            fail(subject + " is refused by the mesh object: " + exception.getMessage());
+        if (largeReason.empty()) {
+            mesh.largeTriangles.clear();
+        } else {
+            if (mesh.largeTriangles.size() > modelling::MeshLarge::triangleCountLimit) {
+                fail(subject + " has " + std::to_string(mesh.largeTriangles.size()) +
+                     " triangles, more than the " +
+                     std::to_string(modelling::MeshLarge::triangleCountLimit) +
+                     " a large mesh holds");
+            }
+            modelling::MeshLarge check;
+            try {
+                check.set(mesh.positions, mesh.largeTriangles);
+            } catch (const korvane::utility::Exception& exception) {
+                fail(subject + " is refused by the large-mesh object: " + exception.getMessage());
+            }
+            mesh.isLarge = true;
+            mesh.triangles.clear();
+            scene.notes.push_back(
+                subject + " " + largeReason + "; written as a large mesh, " +
+                (check.isClosed() ? "closed (a solid)" : "open (a thin surface with no inside)") +
+                (hasTexture ? ", without its texture coordinates" : ""));
         }
         mesh.name = uniqueName(pieceName, "mesh", objectNames);
         for (const Vector3f& p : mesh.positions) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "importing/ModelDescription.hpp"
+#include "modelling/MeshLarge.hpp"
 #include "modelling/Qualities.hpp"
 #include "modelling/TriangleImplicit.hpp"
 
@@ -18,13 +19,23 @@ struct SceneMaterial {
     std::string colorImageName;
 };
 
-/// A closed mesh that the scene's mesh object takes as it is: at most 32767 vertices, every
-/// edge shared by exactly two triangles.
+/// One mesh object of the scene. Either a closed mesh that the scene's mesh object takes as it
+/// is (at most 32767 vertices, every edge shared by exactly two triangles), in `triangles`; or
+/// a large mesh (`isLarge`), for pieces too large for that object or not closed, whose
+/// triangles are in `largeTriangles` and go, with the positions, into the companion file
+/// `companionFile` (a name in the scene's folder, given when the files are written).
 struct SceneMesh {
     std::string name;
     std::vector<korvane::graphics::Vector3f> positions;
     std::vector<modelling::TriangleImplicit> triangles;
     std::string materialName;
+    bool isLarge = false;
+    std::vector<modelling::MeshLarge::Corners> largeTriangles;
+    std::string companionFile;
+
+    std::size_t getTriangleCount() const noexcept {
+        return isLarge ? largeTriangles.size() : triangles.size();
+    }
 };
 
 /// An emitting sphere placed where it lights the model, for models that bring no light.
@@ -54,16 +65,18 @@ struct ConvertedScene {
 ///   texture and normal seams), triangles whose corners coincide or whose area is zero dropped
 ///   (reported), then split into its connected pieces, each its own mesh object;
 /// - each piece checked as the mesh object checks it (`modelling::Mesh`), so that the scene
-///   file never holds a mesh the renderer refuses;
+///   file never holds a mesh the renderer refuses; a piece with more than 32767 vertices, an
+///   open one (an edge with one triangle), a non-manifold one (an edge with three or more) or
+///   one the mesh object refuses otherwise becomes a large mesh (`modelling::MeshLarge`,
+///   checked as that object checks it), with a note: closed it bounds a solid, open it is a
+///   thin surface;
 /// - texture coordinates scaled into the pixels of the material's colour image, which must be
 ///   a PNG the image readers take (otherwise the texture is left out, with a note);
 /// - an emitting sphere above the model when no material emits.
 ///
 /// Faults that cannot be repaired throw `Exception` (class
 /// "lumicorder2::importing::SceneConversion", method "convert") naming the mesh: a coordinate
-/// that is not a finite number; a piece with more than 32767 vertices, an open piece (an edge
-/// with one triangle) or a non-manifold one (an edge with three or more): such meshes need a
-/// mesh object with 32-bit indices and open surfaces, which this version does not have.
+/// that is not a finite number, or a piece with more triangles than even a large mesh holds.
 class SceneConversion {
 public:
     static constexpr const char* className = "lumicorder2::importing::SceneConversion";

@@ -1,6 +1,7 @@
 #include "importing/SceneFileWriter.hpp"
 
 #include "control/RenderingOptions.hpp"
+#include "modelling/ObjectInstance.hpp"
 #include "transport/Projection.hpp"
 #include "utility/SerializerItems.hpp"
 #include "utility/XmlSerializerOut.hpp"
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lumicorder2::importing {
 namespace {
@@ -39,6 +42,12 @@ void writeObjectHead(SerializerOut& out, const char* type, const std::string& na
 }
 
 void writeMesh(SerializerOut& out, const SceneMesh& mesh) {
+    if (mesh.isLarge) {
+        writeObjectHead(out, "lumicorder2::modelling::ObjectMeshLarge", mesh.name);
+        writeItem(out, "companionFile", mesh.companionFile);
+        writeItem(out, "materialRef", mesh.materialName);
+        return;
+    }
     writeObjectHead(out, "lumicorder2::modelling::ObjectMesh", mesh.name);
     writeItem(out, "vertexCount", static_cast<int>(mesh.positions.size()));
     for (const Vector3f& position : mesh.positions) {
@@ -99,19 +108,38 @@ void SceneFileWriter::writeScene(const ConvertedScene& scene, std::ostream& stre
             writeItem(out, "materialRef", scene.light->materialName);
         });
     }
-    writeElement(out, instantiatorClass, [&] {
-        writeObjectHead(out, "lumicorder2::modelling::ObjectInstance", "model");
-        out.writeItemOpen("subParts", korvane::utility::sequenceTypeName, nullptr);
-        for (const SceneMesh& mesh : scene.meshes) {
-            writeElement(out, "lumicorder2::modelling::ObjectInstance::SubPart",
-                         [&] { writeSubPart(out, mesh.name, Vector3f(0.0f, 0.0f, 0.0f)); });
+    // The root holds every mesh and the light in place. An instance keeps at most
+    // `subPartLimit` parts, so longer lists are first grouped into instances of their own.
+    std::vector<std::pair<std::string, Vector3f>> parts;
+    for (const SceneMesh& mesh : scene.meshes) {
+        parts.emplace_back(mesh.name, Vector3f(0.0f, 0.0f, 0.0f));
+    }
+    if (scene.light) {
+        parts.emplace_back(lightName, scene.light->position);
+    }
+    const auto writeInstance = [&](const std::string& name, std::size_t first, std::size_t end) {
+        writeElement(out, instantiatorClass, [&] {
+            writeObjectHead(out, "lumicorder2::modelling::ObjectInstance", name);
+            out.writeItemOpen("subParts", korvane::utility::sequenceTypeName, nullptr);
+            for (std::size_t i = first; i < end; ++i) {
+                writeElement(out, "lumicorder2::modelling::ObjectInstance::SubPart",
+                             [&] { writeSubPart(out, parts[i].first, parts[i].second); });
+            }
+            out.writeItemClose("subParts", korvane::utility::sequenceTypeName, nullptr);
+        });
+    };
+    constexpr std::size_t limit = modelling::ObjectInstance::subPartLimit;
+    for (int level = 1; parts.size() > limit; ++level) {
+        std::vector<std::pair<std::string, Vector3f>> groups;
+        for (std::size_t first = 0; first < parts.size(); first += limit) {
+            const std::string name =
+                "model.group" + std::to_string(level) + "." + std::to_string(groups.size() + 1);
+            writeInstance(name, first, std::min(first + limit, parts.size()));
+            groups.emplace_back(name, Vector3f(0.0f, 0.0f, 0.0f));
         }
-        if (scene.light) {
-            writeElement(out, "lumicorder2::modelling::ObjectInstance::SubPart",
-                         [&] { writeSubPart(out, lightName, scene.light->position); });
-        }
-        out.writeItemClose("subParts", korvane::utility::sequenceTypeName, nullptr);
-    });
+        parts = std::move(groups);
+    }
+    writeInstance("model", 0, parts.size());
     out.writeItemClose("objects", korvane::utility::sequenceTypeName, nullptr);
     out.writeItemClose(sceneClass, sceneClass, sceneDescription);
     out.writeFooter(sceneClass, sceneDescription);

@@ -1,5 +1,6 @@
 #include "interaction/MediaStack.hpp"
 
+#include "modelling/ObjectRenderable.hpp"
 #include "modelling/Ray.hpp"
 
 namespace lumicorder2::interaction {
@@ -15,6 +16,11 @@ void MediaStack::update(const modelling::Ray& ray) {
     if (!ray.isCrossed()) {
         return;
     }
+    // Crossing a thin surface changes no medium.
+    const modelling::ObjectRenderable* origin = ray.getOriginId().getObject();
+    if (origin != nullptr && !origin->isSolid(ray.getOriginId())) {
+        return;
+    }
     if (ray.isInward()) {
         push(ray.getOriginId());
     } else {
@@ -26,7 +32,10 @@ const ObjectRenderableId& MediaStack::getOutsideFor(
     const Vector3f& direction, const Vector3f& normal,
     const ObjectRenderableId& hitId) const noexcept {
     const ObjectRenderableId& top = getCurrent();
-    if (direction.dot(normal) >= 0.0f) {
+    // A thin surface has no inside: from either side the ray comes from the medium it is in.
+    const modelling::ObjectRenderable* hit = hitId.getObject();
+    const bool isThin = hit != nullptr && !hit->isSolid(hitId);
+    if (!isThin && direction.dot(normal) >= 0.0f) {
         const ObjectRenderableId& below = count_ < 2 ? at(0) : at(count_ - 2);
         // Compared as placed objects: the identities on the stack name the part (triangle)
         // through which the object was entered, the hit one the part that was hit.

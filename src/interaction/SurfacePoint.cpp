@@ -60,7 +60,10 @@ void SurfacePoint::setQualities(const ObjectRenderableId& objectId,
     const ObjectRenderable* outside = outsideId.getObject();
     // No outside object is empty space: index 1.
     const float outsideIndex = outside != nullptr ? outside->getRefractiveIndex(outsideId) : 1.0f;
-    scattering_.setRefraction(outsideIndex, qualities.getRefractiveIndex(),
+    // A thin surface has the same medium on both sides, so what it transmits goes on unbent.
+    const ObjectRenderable* object = objectId.getObject();
+    isThin_ = object != nullptr && !object->isSolid(objectId);
+    scattering_.setRefraction(outsideIndex, isThin_ ? outsideIndex : qualities.getRefractiveIndex(),
                               qualities.getTransparency());
     scattering_.setFresnel(qualities.isFresnel());
     scattering_.setReflectivity(Light(qualities.getReflectivityDiffuse()),
@@ -79,7 +82,7 @@ const ObjectRenderableId& SurfacePoint::getObjectId() const noexcept {
 const ObjectRenderableId& SurfacePoint::getSideIds(const Vector3f& direction,
                                                    UnitVector3f& geometricNormal) const noexcept {
     geometricNormal = geometricNormal_;
-    return direction.dot(geometricNormal_) >= 0.0f ? outsideId_ : objectId_;
+    return isThin_ || direction.dot(geometricNormal_) >= 0.0f ? outsideId_ : objectId_;
 }
 
 void SurfacePoint::makeRayTo(const Vector3f& point, Ray& ray) const noexcept {

@@ -138,7 +138,8 @@ public:
     // 4.
     virtual const modelling::ObjectRenderableId& getObjectId() const noexcept;
     // 5. The identity on the side of the direction (the outside one where direction ·
-    // geometric normal ≥ 0, else the hit object), and the geometric normal.
+    // geometric normal ≥ 0, else the hit object; always the outside one on a thin surface),
+    // and the geometric normal.
     virtual const modelling::ObjectRenderableId& getSideIds(
         const korvane::graphics::Vector3f& direction,
         korvane::graphics::UnitVector3f& geometricNormal) const noexcept;
@@ -210,6 +211,8 @@ private:
 
     modelling::ObjectRenderableId objectId_;
     modelling::ObjectRenderableId outsideId_;
+    /// Whether the hit object is a thin surface (no inside, the outside medium on both sides).
+    bool isThin_ = false;
     korvane::graphics::Vector3f position_;
     korvane::graphics::UnitVector3f geometricNormal_;
     Light emission_;

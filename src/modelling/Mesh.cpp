@@ -433,12 +433,19 @@ bool Mesh::isSelfHitRejected(const Ray& ray, const std::array<int, 3>& hit,
                              const std::array<int, 3>& origin, const Vector3f& a, const Vector3f& b,
                              const Vector3f& c) noexcept {
     const bool isInward = ray.isInward();
-    const UnitVector3f& originNormal = ray.getOriginNormal();
     // An outward ray may not meet a back face of the object it leaves first, nor an inward
     // ray a front face.
     if ((TriangleExplicit::flatNormal(a, b, c).dot(ray.getDirection()) < 0.0f) == isInward) {
         return true;
     }
+    return isNeighbourHitRejected(ray, hit, origin, a, b, c);
+}
+
+bool Mesh::isNeighbourHitRejected(const Ray& ray, const std::array<int, 3>& hit,
+                                  const std::array<int, 3>& origin, const Vector3f& a,
+                                  const Vector3f& b, const Vector3f& c) noexcept {
+    const bool isInward = ray.isInward();
+    const UnitVector3f& originNormal = ray.getOriginNormal();
     int sharedCount = 0;
     std::array<bool, 3> isShared{};
     for (int corner = 0; corner < 3; ++corner) {

@@ -104,6 +104,15 @@ public:
                                   const korvane::graphics::Vector3f& b,
                                   const korvane::graphics::Vector3f& c) noexcept;
 
+    /// The second half of isSelfHitRejected, which needs no orientation: a hit on a neighbour
+    /// of the origin triangle (sharing one or two corners) lying behind the plane the ray
+    /// leaves.
+    static bool isNeighbourHitRejected(const Ray& ray, const std::array<int, 3>& hit,
+                                       const std::array<int, 3>& origin,
+                                       const korvane::graphics::Vector3f& a,
+                                       const korvane::graphics::Vector3f& b,
+                                       const korvane::graphics::Vector3f& c) noexcept;
+
     /// The vertex indices of the triangle a ray leaving this mesh's placement starts on, from
     /// the ray's part index; -1s when that index names no triangle.
     std::array<int, 3> getOriginCorners(const Ray& ray) const noexcept;

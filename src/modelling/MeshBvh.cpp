@@ -20,11 +20,69 @@ namespace {
 
 constexpr float roundoff = 0x1p-24f;
 
-bool isFinite(const Vector3f& v) noexcept {
-    return std::isfinite(v.getX()) && std::isfinite(v.getY()) && std::isfinite(v.getZ());
+}  // namespace
+
+MeshBvh::TriangleMeasure MeshBvh::measure(const Vector3f& a, const Vector3f& b,
+                                          const Vector3f& c) noexcept {
+    TriangleMeasure measured;
+    // The test's edges, with 1 % for the rounding of these lengths.
+    const float edge1 = (b - a).length();
+    const float edge2 = (c - a).length();
+    const float conditioning = edge1 * edge2 / TriangleExplicit::determinantEpsilon * 1.01f;
+    const float edge = std::max(std::max(edge1, edge2), (c - b).length()) * 1.01f;
+    if (!(isFinite(a) && isFinite(b) && isFinite(c) && conditioning <= conditioningLimit &&
+          std::isfinite(edge))) {
+        return measured;
+    }
+    measured.isBounded = true;
+    measured.conditioning = conditioning;
+    measured.edge = edge;
+    // The normal line, in double so that its own error is negligible, and the bound
+    // |E1||E2|/|det| for rays meeting it at an incidence of at least the fine one:
+    // |det| = |E1 × E2||n·d|, less its rounding (a few roundoffs of |E1||E2|).
+    const double e1[3] = {double(b.getX()) - a.getX(), double(b.getY()) - a.getY(),
+                          double(b.getZ()) - a.getZ()};
+    const double e2[3] = {double(c.getX()) - a.getX(), double(c.getY()) - a.getY(),
+                          double(c.getZ()) - a.getZ()};
+    const double cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                             e1[0] * e2[1] - e1[1] * e2[0]};
+    const double area2 = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
+    const double edgeProduct = double(edge1) * edge2 * 1.01;
+    const double floor = area2 * fineIncidence - 16.0 * double(roundoff) * edgeProduct;
+    // Slivers keep no line: their bound would set the fine growth of every leaf.
+    if (area2 > 0.0 && edgeProduct <= fineShapeLimit * area2 &&
+        floor > 0.5 * area2 * fineIncidence) {
+        for (int axis = 0; axis < 3; ++axis) {
+            measured.line[static_cast<std::size_t>(axis)] = static_cast<float>(cross[axis] / area2);
+        }
+        // Only the leaves whose triangles all have a line use the fine growth.
+        measured.fineConditioning =
+            std::min(conditioning, static_cast<float>(edgeProduct / floor * 1.01));
+    }
+    return measured;
 }
 
-}  // namespace
+acceleration::BvhItemBox MeshBvh::triangleBox(const Vector3f& a, const Vector3f& b,
+                                              const Vector3f& c,
+                                              const std::array<float, 3>& line) noexcept {
+    acceleration::BvhItemBox box{};
+    for (int axis = 0; axis < 3; ++axis) {
+        box.lower[axis] = std::min(std::min(a[axis], b[axis]), c[axis]);
+        box.upper[axis] = std::max(std::max(a[axis], b[axis]), c[axis]);
+        box.line[axis] = line[static_cast<std::size_t>(axis)];
+    }
+    return box;
+}
+
+MeshBvh::Growth MeshBvh::growthFor(float largestConditioning, float largestFineConditioning,
+                                   float longestEdge) noexcept {
+    Growth growth;
+    growth.spread = (32.0f * largestConditioning + 8.0f) * roundoff;
+    growth.widening = 2.0f * growth.spread * longestEdge;
+    growth.fineSpread = (32.0f * largestFineConditioning + 8.0f) * roundoff;
+    growth.fineWidening = 2.0f * growth.fineSpread * longestEdge;
+    return growth;
+}
 
 void MeshBvh::clear() noexcept {
     bvh_.clear();
@@ -33,10 +91,7 @@ void MeshBvh::clear() noexcept {
     newIndex_.clear();
     newIndex_.shrink_to_fit();
     cone_.clear();
-    spread_ = 0.0f;
-    widening_ = 0.0f;
-    fineSpread_ = 0.0f;
-    fineWidening_ = 0.0f;
+    growth_ = Growth();
 }
 
 std::size_t MeshBvh::getByteSize() const noexcept {
@@ -61,67 +116,26 @@ void MeshBvh::build(std::vector<Vector3f> positions,
             triangle.vertices[corner] =
                 static_cast<std::uint16_t>(triangles[i].getVertexIndex(corner));
         }
-        const Vector3f& a = positions[triangle.vertices[0]];
-        const Vector3f& b = positions[triangle.vertices[1]];
-        const Vector3f& c = positions[triangle.vertices[2]];
-        // The test's edges, with 1 % for the rounding of these lengths.
-        const float edge1 = (b - a).length();
-        const float edge2 = (c - a).length();
-        const float conditioning = edge1 * edge2 / TriangleExplicit::determinantEpsilon * 1.01f;
-        const float edge = std::max(std::max(edge1, edge2), (c - b).length()) * 1.01f;
-        if (!(isFinite(a) && isFinite(b) && isFinite(c) && conditioning <= conditioningLimit &&
-              std::isfinite(edge))) {
+        const TriangleMeasure measured =
+            measure(positions[triangle.vertices[0]], positions[triangle.vertices[1]],
+                    positions[triangle.vertices[2]]);
+        if (!measured.isBounded) {
             unbounded.push_back(static_cast<int>(i));
             continue;
         }
-        largestConditioning = std::max(largestConditioning, conditioning);
-        longestEdge = std::max(longestEdge, edge);
-        // The normal line, in double so that its own error is negligible, and the bound
-        // |E1||E2|/|det| for rays meeting it at an incidence of at least the fine one:
-        // |det| = |E1 × E2||n·d|, less its rounding (a few roundoffs of |E1||E2|).
-        std::array<float, 3> line{0.0f, 0.0f, 0.0f};
-        const double e1[3] = {double(b.getX()) - a.getX(), double(b.getY()) - a.getY(),
-                              double(b.getZ()) - a.getZ()};
-        const double e2[3] = {double(c.getX()) - a.getX(), double(c.getY()) - a.getY(),
-                              double(c.getZ()) - a.getZ()};
-        const double cross[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                                 e1[0] * e2[1] - e1[1] * e2[0]};
-        const double area2 =
-            std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
-        const double edgeProduct = double(edge1) * edge2 * 1.01;
-        const double floor = area2 * fineIncidence - 16.0 * double(roundoff) * edgeProduct;
-        // Slivers keep no line: their bound would set the fine growth of every leaf.
-        if (area2 > 0.0 && edgeProduct <= fineShapeLimit * area2 &&
-            floor > 0.5 * area2 * fineIncidence) {
-            for (int axis = 0; axis < 3; ++axis) {
-                line[static_cast<std::size_t>(axis)] = static_cast<float>(cross[axis] / area2);
-            }
-            // Only the leaves whose triangles all have a line use the fine growth.
-            largestFineConditioning =
-                std::max(largestFineConditioning,
-                         std::min(conditioning, static_cast<float>(edgeProduct / floor * 1.01)));
-        }
-        lines[i] = line;
+        largestConditioning = std::max(largestConditioning, measured.conditioning);
+        longestEdge = std::max(longestEdge, measured.edge);
+        largestFineConditioning = std::max(largestFineConditioning, measured.fineConditioning);
+        lines[i] = measured.line;
         bounded.push_back(triangle);
     }
-    spread_ = (32.0f * largestConditioning + 8.0f) * roundoff;
-    widening_ = 2.0f * spread_ * longestEdge;
-    fineSpread_ = (32.0f * largestFineConditioning + 8.0f) * roundoff;
-    fineWidening_ = 2.0f * fineSpread_ * longestEdge;
+    growth_ = growthFor(largestConditioning, largestFineConditioning, longestEdge);
     positions_ = std::move(positions);
     bvh_.build(
         std::move(bounded),
         [this, &lines](const Triangle& triangle) {
-            acceleration::BvhItemBox box{};
-            const Vector3f& a = positions_[triangle.vertices[0]];
-            const Vector3f& b = positions_[triangle.vertices[1]];
-            const Vector3f& c = positions_[triangle.vertices[2]];
-            for (int axis = 0; axis < 3; ++axis) {
-                box.lower[axis] = std::min(std::min(a[axis], b[axis]), c[axis]);
-                box.upper[axis] = std::max(std::max(a[axis], b[axis]), c[axis]);
-                box.line[axis] = lines[triangle.index][static_cast<std::size_t>(axis)];
-            }
-            return box;
+            return triangleBox(positions_[triangle.vertices[0]], positions_[triangle.vertices[1]],
+                               positions_[triangle.vertices[2]], lines[triangle.index]);
         },
         fineIncidence);
     renumberVertices();
@@ -171,23 +185,12 @@ bool MeshBvh::intersect(const ObjectRenderableId& id, const Ray& ray, bool isSam
         corner = corner >= 0 ? vertexIndex(corner) : corner;
     }
     MeshNearestHit hit(ray, isSamePlacement, corners);
-    const Vector3f& origin = ray.getOrigin();
-    const Vector3f& direction = ray.getDirection();
-    // A ray with a non-finite component passes no triangle test (u comes out as a
-    // not-a-number or infinite), so only finite rays need the boxes.
-    if (!bvh_.isEmpty() && isFinite(origin) && isFinite(direction)) {
-        const float o[3] = {origin.getX(), origin.getY(), origin.getZ()};
-        const float d[3] = {direction.getX(), direction.getY(), direction.getZ()};
-        const acceleration::BvhRay boxRay(o, d, spread_, widening_, fineSpread_, fineWidening_,
-                                          bvh_.getExtent());
-        const std::vector<Triangle>& items = bvh_.getItems();
-        float nearest = FLT_MAX;
-        bvh_.traverse(boxRay, nearest, [&](std::uint32_t first, std::uint32_t end, float& limit) {
-            hit.offer(items.data() + first, items.data() + end, positions_);
-            limit = hit.getDistance();
-            return false;
-        });
-    }
+    const std::vector<Triangle>& items = bvh_.getItems();
+    traverseGrown(bvh_, ray, growth_, [&](std::uint32_t first, std::uint32_t end, float& limit) {
+        hit.offer(items.data() + first, items.data() + end, positions_);
+        limit = hit.getDistance();
+        return false;
+    });
     cone_.intersect(positions_, hit);
     if (!hit.isHit()) {
         return false;

@@ -4,8 +4,11 @@
 #include "graphics/Vector3f.hpp"
 #include "modelling/MeshConeBvh.hpp"
 #include "modelling/MeshTriangleRef.hpp"
+#include "modelling/Ray.hpp"
 
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -55,6 +58,64 @@ public:
     /// Triangles of a larger shape factor |E1||E2|/|E1 × E2| leave their leaves coarse.
     static constexpr double fineShapeLimit = 4.0;
 
+    /// What the box growth takes from one triangle: whether the first-order bound holds for
+    /// it, its K and longest edge (each with 1 % for rounding), and, for a triangle that keeps
+    /// a normal line, that line and its K for rays at the fine incidence or more (0 without).
+    struct TriangleMeasure {
+        bool isBounded = false;
+        float conditioning = 0.0f;
+        float edge = 0.0f;
+        float fineConditioning = 0.0f;
+        std::array<float, 3> line{0.0f, 0.0f, 0.0f};
+    };
+
+    /// The growth of the boxes for the largest K, fine K and edge over a hierarchy's triangles.
+    struct Growth {
+        float spread = 0.0f;
+        float widening = 0.0f;
+        float fineSpread = 0.0f;
+        float fineWidening = 0.0f;
+    };
+
+    /// The measure of the triangle a, b, c (also used by other meshes' hierarchies, so that
+    /// every hierarchy over the triangle test grows its boxes alike).
+    static TriangleMeasure measure(const korvane::graphics::Vector3f& a,
+                                   const korvane::graphics::Vector3f& b,
+                                   const korvane::graphics::Vector3f& c) noexcept;
+
+    static Growth growthFor(float largestConditioning, float largestFineConditioning,
+                            float longestEdge) noexcept;
+
+    /// The hierarchy's box of the triangle a, b, c with its normal line.
+    static acceleration::BvhItemBox triangleBox(const korvane::graphics::Vector3f& a,
+                                                const korvane::graphics::Vector3f& b,
+                                                const korvane::graphics::Vector3f& c,
+                                                const std::array<float, 3>& line) noexcept;
+
+    /// Visits, nearest entry first, the leaves of `bvh` whose boxes grown by `growth` the ray
+    /// meets within `nearest` (see `acceleration::Bvh::traverse`). A ray with a non-finite
+    /// component passes no triangle test (u comes out as a not-a-number or infinite), so it
+    /// visits nothing.
+    template <typename Item, typename VisitLeaf>
+    static void traverseGrown(const acceleration::Bvh<Item>& bvh, const Ray& ray,
+                              const Growth& growth, VisitLeaf&& visitLeaf) {
+        const korvane::graphics::Vector3f& origin = ray.getOrigin();
+        const korvane::graphics::Vector3f& direction = ray.getDirection();
+        if (bvh.isEmpty() || !isFinite(origin) || !isFinite(direction)) {
+            return;
+        }
+        const float o[3] = {origin.getX(), origin.getY(), origin.getZ()};
+        const float d[3] = {direction.getX(), direction.getY(), direction.getZ()};
+        const acceleration::BvhRay boxRay(o, d, growth.spread, growth.widening, growth.fineSpread,
+                                          growth.fineWidening, bvh.getExtent());
+        float nearest = FLT_MAX;
+        bvh.traverse(boxRay, nearest, visitLeaf);
+    }
+
+    static bool isFinite(const korvane::graphics::Vector3f& v) noexcept {
+        return std::isfinite(v.getX()) && std::isfinite(v.getY()) && std::isfinite(v.getZ());
+    }
+
     MeshBvh() = default;
 
     /// Builds over the unpacked vertex positions and the mesh's triangles (whose indices have
@@ -80,13 +141,13 @@ public:
 
     /// The relative growth of the boxes per unit distance along a ray, and the constant one;
     /// and the same for leaves the ray meets at the fine incidence or more.
-    float getSpread() const noexcept { return spread_; }
+    float getSpread() const noexcept { return growth_.spread; }
 
-    float getWidening() const noexcept { return widening_; }
+    float getWidening() const noexcept { return growth_.widening; }
 
-    float getFineSpread() const noexcept { return fineSpread_; }
+    float getFineSpread() const noexcept { return growth_.fineSpread; }
 
-    float getFineWidening() const noexcept { return fineWidening_; }
+    float getFineWidening() const noexcept { return growth_.fineWidening; }
 
     /// Memory the hierarchies add to their mesh: nodes, triangle order and unpacked positions.
     std::size_t getByteSize() const noexcept;
@@ -107,10 +168,7 @@ private:
     /// Per mesh vertex, its index in that numbering.
     std::vector<std::uint16_t> newIndex_;
     MeshConeBvh cone_;
-    float spread_ = 0.0f;
-    float widening_ = 0.0f;
-    float fineSpread_ = 0.0f;
-    float fineWidening_ = 0.0f;
+    Growth growth_;
 };
 
 }  // namespace lumicorder2::modelling

@@ -390,6 +390,11 @@ float ObjectInstance::getTransparency(const ObjectRenderableId& id) const {
     return leaf != nullptr ? leaf->getTransparency(id) : Qualities().getTransparency().get();
 }
 
+bool ObjectInstance::isSolid(const ObjectRenderableId& id) const {
+    const ObjectRenderable* leaf = resolve(id, nullptr);
+    return leaf == nullptr || leaf->isSolid(id);
+}
+
 float ObjectInstance::getRefractiveIndex(const ObjectRenderableId& id) const {
     const ObjectRenderable* leaf = resolve(id, nullptr);
     return leaf != nullptr ? leaf->getRefractiveIndex(id) : Qualities().getRefractiveIndex();

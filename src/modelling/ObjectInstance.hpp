@@ -112,6 +112,8 @@ public:
     const Mesh* getMesh(const ObjectRenderableId& id) const override;
     void getQualities(const Intersection& intersection, Qualities& qualities) const override;
     float getTransparency(const ObjectRenderableId& id) const override;
+    /// The leaf's answer; solid when the identity resolves to no leaf.
+    bool isSolid(const ObjectRenderableId& id) const override;
     float getRefractiveIndex(const ObjectRenderableId& id) const override;
     korvane::graphics::CieXyz getEmittedPowerValue() const override;
 

@@ -5,6 +5,7 @@
 #include "modelling/ObjectMesh.hpp"
 #include "modelling/ObjectMeshBlock.hpp"
 #include "modelling/ObjectMeshCylinder.hpp"
+#include "modelling/ObjectMeshLarge.hpp"
 #include "modelling/ObjectMeshSphere.hpp"
 #include "modelling/ObjectRenderable.hpp"
 #include "modelling/Scene.hpp"
@@ -35,13 +36,14 @@ struct Creation {
 
 /// The creation table: the object type names in the order they are compared, each with its
 /// class.
-constexpr std::array<Creation, 6> creations = {
+constexpr std::array<Creation, 7> creations = {
     {{"lumicorder2::modelling::ObjectMesh", &createAndRead<ObjectMesh>},
      {"lumicorder2::modelling::ObjectMeshBlock", &createAndRead<ObjectMeshBlock>},
      {"lumicorder2::modelling::ObjectMeshSphere", &createAndRead<ObjectMeshSphere>},
      {"lumicorder2::modelling::ObjectMeshCylinder", &createAndRead<ObjectMeshCylinder>},
      {"lumicorder2::modelling::ObjectInstance", &createAndRead<ObjectInstance>},
-     {"lumicorder2::modelling::ObjectInstanceMoving", &createAndRead<ObjectInstanceMoving>}}};
+     {"lumicorder2::modelling::ObjectInstanceMoving", &createAndRead<ObjectInstanceMoving>},
+     {"lumicorder2::modelling::ObjectMeshLarge", &createAndRead<ObjectMeshLarge>}}};
 
 /// The object of that type, having read its items; null for a type not in the table.
 std::unique_ptr<ObjectRenderable> createObject(const std::string& objectType, Scene& scene,

@@ -148,23 +148,33 @@ float ObjectMesh::getTriangleEmittingWeight(int triangleIndex) const noexcept {
     return emittingWeights_[static_cast<std::size_t>(triangleIndex)];
 }
 
+bool ObjectMesh::pickEmittingTriangle(const std::vector<float>& weights, const Sample& sample,
+                                      std::vector<float>& distributionScratch, int& triangleIndex,
+                                      Vector2<float>& barycentrics) const {
+    korvane::utility::Histogram histogram(distributionScratch);
+    for (const float weight : weights) {
+        histogram.add(weight);
+    }
+    if (!histogram.pick(korvane::utility::Float01(sample[2]), triangleIndex)) {
+        return false;
+    }
+    barycentrics = getMaterial().foldSample(sample[0], sample[1]);
+    return true;
+}
+
 bool ObjectMesh::sampleEmittingPoint(const Sample& sample, std::vector<float>& distributionScratch,
                                      const ObjectRenderableId& id, Intersection& point,
                                      Qualities& qualities) const {
     // The weights were computed with the derived properties from the same unpacked corners
     // and material values, so adding them up here gives the distribution bit for bit.
-    korvane::utility::Histogram histogram(distributionScratch);
-    for (const float weight : emittingWeights_) {
-        histogram.add(weight);
-    }
     int triangleIndex = -1;
-    if (!histogram.pick(korvane::utility::Float01(sample[2]), triangleIndex)) {
+    Vector2<float> barycentrics;
+    if (!pickEmittingTriangle(emittingWeights_, sample, distributionScratch, triangleIndex,
+                              barycentrics)) {
         return false;
     }
-
     ObjectRenderableId pointId(id);
     pointId.setPartIndex(triangleIndex & 0xFFFF);
-    const Vector2<float> barycentrics = getMaterial().foldSample(sample[0], sample[1]);
     const TriangleExplicit corners = mesh_.getTriangleExplicit(triangleIndex);
     const Vector3f a = corners.getPosition(0);
     const Vector3f b = corners.getPosition(1);
@@ -217,6 +227,11 @@ void ObjectMesh::getQualities(const Intersection& intersection, Qualities& quali
         }
     }
 
+    applyShadingFrame(material, normal, textureTangent(triangle, a, b, c), qualities);
+}
+
+void ObjectMesh::applyShadingFrame(const Material& material, UnitVector3f normal,
+                                   const Vector3f& textureDirection, Qualities& qualities) {
     // The record's tangent field holds the normal image's vector where the material has a
     // normal image, and otherwise the material's base tangent, which is a direction of the
     // surface (the axis of a brushed finish), never a normal.
@@ -230,7 +245,7 @@ void ObjectMesh::getQualities(const Intersection& intersection, Qualities& quali
         tangent = qualities.getTangent();
     }
     if (tangent.isZero()) {
-        tangent = textureTangent(triangle, a, b, c);
+        tangent = textureDirection;
     }
     if (tangent.isZero()) {
         tangent = UnitVector3f::xAxis;

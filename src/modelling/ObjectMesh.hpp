@@ -1,6 +1,8 @@
 #pragma once
 
 #include "graphics/CieXyz.hpp"
+#include "graphics/UnitVector3f.hpp"
+#include "graphics/Vector2.hpp"
 #include "graphics/Vector3f.hpp"
 #include "modelling/Mesh.hpp"
 #include "modelling/ObjectRenderable.hpp"
@@ -95,6 +97,21 @@ public:
 protected:
     /// Reads "materialRef" and turns it into an index at once.
     void readMaterialRef(korvane::utility::SerializerIn& in);
+
+    /// Completes the qualities the material gave at a hit with the shading frame: the normal
+    /// (flat or interpolated; a normal image perturbs it) in the tangent field and the surface
+    /// tangent in the second direction, taken from the tangent image, else the material's base
+    /// tangent, else `textureDirection` (increasing texture x; zero when none), else the X axis.
+    static void applyShadingFrame(const Material& material, korvane::graphics::UnitVector3f normal,
+                                  const korvane::graphics::Vector3f& textureDirection,
+                                  Qualities& qualities);
+
+    /// Chooses a triangle with probability following `weights` (sample[2]) and the point's
+    /// barycentrics on it (sample[0], sample[1], folded by the material); false when every
+    /// weight is 0. The distribution is built in `distributionScratch`.
+    bool pickEmittingTriangle(const std::vector<float>& weights, const Sample& sample,
+                              std::vector<float>& distributionScratch, int& triangleIndex,
+                              korvane::graphics::Vector2<float>& barycentrics) const;
 
     /// Area of a triangle from its corner positions: |(B − A) × (C − B)| × 0.5.
     static float triangleArea(const korvane::graphics::Vector3f& a,

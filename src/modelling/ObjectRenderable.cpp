@@ -51,6 +51,10 @@ float ObjectRenderable::getExtinction(const ObjectRenderableId& id) const {
     return -std::log(transparency);
 }
 
+bool ObjectRenderable::isSolid(const ObjectRenderableId& /*id*/) const {
+    return true;
+}
+
 void ObjectRenderable::setEmittedPower(const CieXyz& power) {
     emittedPower_ = power.average() >= scene_->getEmittanceThreshold() ? power : CieXyz();
 }

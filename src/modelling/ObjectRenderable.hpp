@@ -123,6 +123,11 @@ public:
     // 24. Copies the shared fields (scene included).
     virtual ObjectRenderable& assign(const ObjectRenderable& other);
 
+    // 25. Whether the identified part bounds a solid with an inside (a medium entered on
+    // crossing its surface); false for a thin surface, which light crosses without changing
+    // medium. Solid unless an object says otherwise.
+    virtual bool isSolid(const ObjectRenderableId& id) const;
+
 protected:
     ObjectRenderable(const ObjectRenderable& other) = default;
 

@@ -6,7 +6,9 @@
 #include "modelling/Material.hpp"
 #include "modelling/Mesh.hpp"
 #include "modelling/ObjectMesh.hpp"
+#include "modelling/ObjectMeshLarge.hpp"
 #include "modelling/Scene.hpp"
+#include "modelling/TriangleExplicit.hpp"
 #include "utility/Exception.hpp"
 #include "utility/SerializerItems.hpp"
 #include "utility/XmlSerializerIn.hpp"
@@ -163,6 +165,8 @@ struct ReadScene {
 
     explicit ReadScene(const std::string& stem) {
         std::ifstream sceneStream(stem + ".scene.lx.xml");
+        // As the renderer reads it: images and companion files are found beside the scene.
+        scene.setImageDirectory(modelling::Scene::getFolderOf(stem + ".scene.lx.xml"));
         scene.readDocument(sceneStream, stem + ".scene.lx.xml");
         std::ifstream optionsStream(stem + ".options.lx.xml");
         korvane::utility::readObject<korvane::utility::XmlSerializerIn>(
@@ -174,7 +178,10 @@ struct ReadScene {
         std::vector<int> counts;
         for (int i = 0; i < scene.getObjectCount(); ++i) {
             const auto* mesh = dynamic_cast<const modelling::ObjectMesh*>(scene.getObject(i));
-            if (mesh != nullptr && scene.getObjectName(i) != "importLight") {
+            const auto* large = dynamic_cast<const modelling::ObjectMeshLarge*>(mesh);
+            if (large != nullptr) {
+                counts.push_back(large->getMeshLarge().getTriangleCount());
+            } else if (mesh != nullptr && scene.getObjectName(i) != "importLight") {
                 counts.push_back(mesh->getMesh().getTriangleCount());
             }
         }
@@ -317,6 +324,31 @@ TEST(ModelImporter, SeparatePiecesBecomeMeshesAndZeroAreaFacesAreDropped) {
     EXPECT_EQ(ReadScene(folder.file("two")).triangleCounts(), (std::vector<int>{4, 4}));
 }
 
+TEST(ModelImporter, MorePiecesThanAnInstanceHoldsAreAllKept) {
+    // 600 separate tetrahedra: more than the 256 parts one instance holds.
+    Folder folder;
+    std::ostringstream obj;
+    const int count = 600;
+    for (int i = 0; i < count; ++i) {
+        const float x = 2.0f * static_cast<float>(i);
+        obj << "v " << x << " 0 0\nv " << x + 1 << " 0 0\nv " << x << " 1 0\nv " << x << " 0 1\n";
+    }
+    for (int i = 0; i < count; ++i) {
+        const int v = 4 * i + 1;
+        obj << "f " << v << ' ' << v + 2 << ' ' << v + 1 << "\nf " << v << ' ' << v + 1 << ' '
+            << v + 3 << "\nf " << v << ' ' << v + 3 << ' ' << v + 2 << "\nf " << v + 1 << ' '
+            << v + 2 << ' ' << v + 3 << '\n';
+    }
+    const ModelImporter::Report report =
+        ModelImporter::import(folder.file("many.obj", obj.str()), folder.file("many"));
+    EXPECT_EQ(report.meshCount, count);
+    const ReadScene read(folder.file("many"));
+    const modelling::ObjectRenderable* root = read.scene.getRootId().getObject();
+    EXPECT_EQ(read.scene.getObjectName(read.scene.getObjectCount() - 1), "model");
+    // Every tetrahedron and the added light.
+    EXPECT_EQ(root->getPartCount(), count + 1);
+}
+
 TEST(ModelImporter, BadModelsGiveClearErrorsAndWriteNothing) {
     Folder folder;
 
@@ -329,13 +361,6 @@ TEST(ModelImporter, BadModelsGiveClearErrorsAndWriteNothing) {
     const Case cases[] = {
         {"missingFile", folder.file("none.obj"), "couldnt read model file"},
         {"notAModel", folder.file("text.obj", "this is not a model\n"), "couldnt read model file"},
-        {"open", folder.file("quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n"),
-         "is open: 4 edges border one triangle only"},
-        {"nonManifold",
-         folder.file("fin.obj",
-                     "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nv 0 -1 0\n"
-                     "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\nf 1 2 5\n"),
-         "is not manifold: 1 edges join more than two triangles"},
         {"nanCoordinate", folder.file("nan.gltf", tetrahedronGltf(true)),
          "has a coordinate that is not a finite number"},
         // PLY files cut short, which would hang or abort Assimp's own reader.
@@ -347,8 +372,6 @@ TEST(ModelImporter, BadModelsGiveClearErrorsAndWriteNothing) {
          "the file ends before the PLY data its header announces"},
         {"brokenGltf", folder.file("broken.gltf", tetrahedronGltf().substr(0, 300)),
          "couldnt read model file"},
-        {"tooManyVertices", folder.file("big.obj", torusObj(200, 170)),
-         "34000 vertices in one piece, more than the 32767"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,6 +385,83 @@ TEST(ModelImporter, BadModelsGiveClearErrorsAndWriteNothing) {
         }
         EXPECT_EQ(folder.fileCount(), filesBefore);
     }
+}
+
+TEST(ModelImporter, LargeOpenAndNonManifoldPiecesBecomeLargeMeshes) {
+    Folder folder;
+
+    struct Case {
+        const char* name;
+        std::string modelFile;
+        int triangles;
+        bool isClosed;
+        const char* note;
+    };
+
+    const Case cases[] = {
+        {"open", folder.file("quad.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nf 1 2 3 4\n"), 2,
+         false, "is open: 4 edges border one triangle only; written as a large mesh, open"},
+        {"nonManifold",
+         folder.file("fin.obj",
+                     "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\nv 0 -1 0\n"
+                     "f 1 3 2\nf 1 2 4\nf 1 4 3\nf 2 3 4\nf 1 2 5\n"),
+         5, false, "is not manifold: 1 edges join more than two triangles; written as a large"},
+        {"tooManyVertices", folder.file("big.obj", torusObj(200, 170)), 68000, true,
+         "has 34000 vertices, more than the 32767 a mesh object holds; written as a large mesh, "
+         "closed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string stem = folder.file(std::string("r-") + c.name);
+        const ModelImporter::Report report = ModelImporter::import(c.modelFile, stem);
+        EXPECT_EQ(report.triangleCount, c.triangles);
+        std::string notes;
+        for (const std::string& note : report.notes) {
+            notes += note + "\n";
+        }
+        EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
+        ASSERT_EQ(report.companionFiles.size(), 1u);
+        EXPECT_EQ(report.companionFiles[0], stem + ".mesh1.l2mesh");
+        EXPECT_TRUE(std::filesystem::exists(report.companionFiles[0]));
+
+        const ReadScene read(stem);
+        EXPECT_EQ(read.triangleCounts(), std::vector<int>{c.triangles});
+        const auto* large =
+            dynamic_cast<const modelling::ObjectMeshLarge*>(read.scene.getObject(0));
+        ASSERT_NE(large, nullptr);
+        EXPECT_EQ(large->getCompanionFile(), "r-" + std::string(c.name) + ".mesh1.l2mesh");
+        EXPECT_EQ(large->getMeshLarge().isClosed(), c.isClosed);
+        if (std::string(c.name) == "open") {
+            // The quad faces +z in the model (counter-clockwise seen from there); mirrored in z
+            // it must face -z, or an emitting surface would shine away from what it lights.
+            const modelling::MeshLarge& mesh = large->getMeshLarge();
+            const modelling::MeshLarge::Corners& corners = mesh.getTriangle(0);
+            EXPECT_LT(modelling::TriangleExplicit::flatNormal(mesh.getPosition(corners[0]),
+                                                              mesh.getPosition(corners[1]),
+                                                              mesh.getPosition(corners[2]))
+                          .getZ(),
+                      -0.99f);
+        }
+        // Through the model's instance, its first part is a solid exactly when closed.
+        const modelling::ObjectRenderable* model =
+            read.scene.getObject(read.scene.getObjectCount() - 1);
+        modelling::ObjectRenderableId part(model);
+        part.push(0);
+        EXPECT_EQ(model->isSolid(part), c.isClosed);
+    }
+
+    // A companion file in the way stops the import before anything is written.
+    const int filesBefore = folder.fileCount();
+    folder.file("again.mesh1.l2mesh", "kept");
+    try {
+        ModelImporter::import(folder.file("quad.obj"), folder.file("again"));
+        ADD_FAILURE() << "imported";
+    } catch (const korvane::utility::Exception& exception) {
+        EXPECT_NE(std::string(exception.getMessage()).find("again.mesh1.l2mesh exists"),
+                  std::string::npos)
+            << exception.getMessage();
+    }
+    EXPECT_EQ(folder.fileCount(), filesBefore + 1);
 }
 
 TEST(ModelImporter, NeverReplacesTheFilesOfARender) {

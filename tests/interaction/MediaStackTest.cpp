@@ -82,6 +82,29 @@ TEST(MediaStack, UpdateFollowsCrossingRaysOnly) {
     }
 }
 
+TEST(MediaStack, ThinSurfacesChangeNoMedium) {
+    Objects objects;
+    objects.c.isSolidObject = false;
+    const ObjectRenderableId outermost(&objects.outermost);
+    const ObjectRenderableId a(&objects.a, 1);
+    const ObjectRenderableId sheet(&objects.c, 3);
+    MediaStack inA(outermost);
+    inA.update(entering(a));
+    // Crossing the sheet either way leaves the ray in a.
+    for (const Ray& ray : {entering(sheet), exiting(sheet), entering(sheet)}) {
+        inA.update(ray);
+        EXPECT_EQ(2, inA.getDepth());
+        EXPECT_EQ(a, inA.getCurrent());
+    }
+    // Hit from either side of its normal, the sheet's outside is the medium the ray is in.
+    const Vector3f normal(0.0f, 1.0f, 0.0f);
+    for (const Vector3f& direction : {Vector3f(0.0f, -1.0f, 0.0f), Vector3f(0.0f, 1.0f, 0.0f)}) {
+        EXPECT_EQ(a, inA.getOutsideFor(direction, normal, sheet));
+    }
+    inA.update(exiting(a));
+    EXPECT_EQ(outermost, inA.getCurrent());
+}
+
 TEST(MediaStack, LeavingTheOutermostObjectNeverEmptiesIt) {
     Objects objects;
     const ObjectRenderableId outermost(&objects.outermost);

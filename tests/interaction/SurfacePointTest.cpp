@@ -72,6 +72,21 @@ TEST(SurfacePoint, SetHitTakesTheHitAndTheQualitiesThere) {
     EXPECT_EQ(Light(0.2f, 0.2f, 0.2f), scattering.getSpecularReflectivity());
 }
 
+TEST(SurfacePoint, AThinSurfaceHasTheOutsideMediumOnBothSides) {
+    Surroundings surroundings;
+    surroundings.outside.setMedium(1.0f, 1.25f);
+    surroundings.object.isSolidObject = false;
+    const SurfacePoint point = surroundings.hit(
+        surfaceQualities(UnitVector3f::yAxis, 0.4f, 0.2f, 0.25f, 0.3f, 1.5f), UnitVector3f::yAxis);
+    // What it transmits goes on unbent, into the medium it came from.
+    EXPECT_EQ(1.25f, point.getScattering().getOutsideIndex());
+    EXPECT_EQ(1.25f, point.getScattering().getInsideIndex());
+    for (const UnitVector3f& direction : {UnitVector3f::yAxis, UnitVector3f::yAxisNegative}) {
+        UnitVector3f normal;
+        EXPECT_EQ(point.getOutsideId(), point.getSideIds(direction, normal));
+    }
+}
+
 TEST(SurfacePoint, SetQualitiesWithoutOutsideObjectUsesIndexOne) {
     Surroundings surroundings;
     SurfacePoint point;

@@ -14,8 +14,8 @@
 namespace lumicorder2::interaction::test {
 
 /// A renderable object for surface tests: every hit on it has the same qualities, and its
-/// transparency and refractive index are whatever the test sets. It is never hit by rays and
-/// emits nothing; tests build intersections on it directly.
+/// transparency, refractive index and solidity are whatever the test sets. It is never hit by rays
+/// and emits nothing; tests build intersections on it directly.
 class SurfaceTestObject final : public modelling::ObjectRenderable {
 public:
     explicit SurfaceTestObject(modelling::Scene* scene) : ObjectRenderable(scene) {}
@@ -23,6 +23,8 @@ public:
     modelling::Qualities qualities;
     float transparency = 1.0f;
     float refractiveIndex = 1.0f;
+    /// False makes it a thin surface.
+    bool isSolidObject = true;
     mutable int qualityQueries = 0;
 
     /// An intersection on this object at a point with a geometric normal.
@@ -64,6 +66,8 @@ public:
     float getRefractiveIndex(const modelling::ObjectRenderableId&) const override {
         return refractiveIndex;
     }
+
+    bool isSolid(const modelling::ObjectRenderableId&) const override { return isSolidObject; }
 
     korvane::graphics::CieXyz getEmittedPowerValue() const override {
         return korvane::graphics::CieXyz();
