@@ -82,6 +82,10 @@ void EmitterPathNumbers::prepare(const SamplingControlEmitter& control, std::int
         randomsAfter_[random] = fillColumn(first, randomValue, column, stride_, pathCount_);
     };
     const std::size_t taskCount = emitterColumnCount + nodeSequences + randomCount;
+#ifdef LUMICORDER2_OWN_THREADS
+    // ThreadSanitizer builds cannot see oneTBB's synchronisation: the same columns, in turn.
+    isParallel = false;
+#endif
     if (isParallel) {
         tbb::parallel_for(std::size_t{0}, taskCount, task);
     } else {
