@@ -1,5 +1,8 @@
 #include "transport/PhotonMap.hpp"
 
+#include "graphics/OctreeBound.hpp"
+#include "graphics/OctreeBranch.hpp"
+#include "graphics/OctreeLeaf.hpp"
 #include "interaction/LightStream.hpp"
 #include "transport/OctreeVisitorPhoton.hpp"
 #include "utility/Logger.hpp"
@@ -14,6 +17,10 @@ namespace lumicorder2::transport {
 using interaction::Light;
 using interaction::LightStream;
 using korvane::graphics::Octree;
+using korvane::graphics::OctreeBound;
+using korvane::graphics::OctreeBranch;
+using korvane::graphics::OctreeCell;
+using korvane::graphics::OctreeLeaf;
 using korvane::graphics::UnitVector3f;
 using korvane::graphics::Vector3f;
 using korvane::utility::Logger;
@@ -29,6 +36,8 @@ constexpr float sphereRadiusFactor = 0.23873241f;
 constexpr float shellGrowthSpare = 1.125f;
 /// cbrt 2: an empty shell doubles the volume it reaches.
 constexpr float emptyShellGrowth = 1.2599209f;
+/// A gather whose shells leave its ball of nearby photons takes a ball this much wider.
+constexpr float nextBallGrowth = 1.5f;
 // The Gaussian filter: α, β, 1 − e^(−β), π and the final scale.
 constexpr float filterAlpha = 0.918f;
 constexpr float filterBeta = 1.953f;
@@ -167,11 +176,66 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
     const bool isSurfaceGiven = !normal.isZero();
     // The photons taken so far, kept or not.
     std::size_t held = 0;
+    // The photons of the ball [0, nearbyRadius) around the query, in the octree's order, when
+    // all of them fit (`isNearbyWhole`): a pass whose shell lies inside that ball selects its
+    // photons from them, with the order and the distances the octree walk would give, so that
+    // the octree is walked only when a pass leaves the ball. The first ball's radius comes from
+    // the density of the leaf the query falls in; a ball too full to keep is halved.
+    std::vector<PhotonMapBuffers::Candidate>& nearby = buffers.getNearby();
+    const std::size_t nearbyLimit = nearby.capacity();
+    float nearbyRadius = 0.0f;
+    float nearbyNearest = 0.0f;
+    bool isNearbyWhole = false;
+    float ballRadius = getFirstBallRadius(position);
     while (held < static_cast<std::size_t>(wanted) && held < indexed) {
         candidates.clear();
-        OctreeVisitorPhoton visitor(&candidates, candidateLimit, position, inner, outer);
-        octree_->visit(visitor);
-        if (visitor.getCountMet() > candidateLimit) {
+        std::size_t met = 0;
+        while (!(isNearbyWhole && outer <= nearbyRadius)) {
+            const float radius = std::max(outer, ballRadius);
+            nearby.clear();
+            OctreeVisitorPhoton ball(&nearby, nearbyLimit, position, 0.0f, radius);
+            octree_->visit(ball);
+            if (ball.getCountMet() <= nearbyLimit) {
+                isNearbyWhole = true;
+                nearbyRadius = radius;
+                nearbyNearest = std::numeric_limits<float>::infinity();
+                for (const PhotonMapBuffers::Candidate& photon : nearby) {
+                    nearbyNearest = std::min(nearbyNearest, photon.first);
+                }
+                ballRadius = radius * nextBallGrowth;
+                break;
+            }
+            isNearbyWhole = false;
+            if (radius > outer) {
+                ballRadius = radius * 0.5f;
+                continue;
+            }
+            // Even the pass's own ball holds too many photons to keep: walk the octree for it.
+            if (inner == 0.0f) {
+                // The ball is the shell: its first stored photons are the pass's candidates.
+                met = ball.getCountMet();
+                candidates.assign(nearby.begin(),
+                                  nearby.begin() + static_cast<std::ptrdiff_t>(candidateLimit));
+            } else {
+                OctreeVisitorPhoton shell(&candidates, candidateLimit, position, inner, outer);
+                octree_->visit(shell);
+                met = shell.getCountMet();
+            }
+            break;
+        }
+        const float outerSquared = outer * outer;
+        if (isNearbyWhole && outerSquared > nearbyNearest) {
+            const float innerSquared = inner * inner;
+            for (const PhotonMapBuffers::Candidate& photon : nearby) {
+                if (innerSquared <= photon.first && photon.first < outerSquared) {
+                    if (met < candidateLimit) {
+                        candidates.push_back(photon);
+                    }
+                    ++met;
+                }
+            }
+        }
+        if (met > candidateLimit) {
             // Too many to sort: halve the shell's volume and search again.
             const float halved = std::cbrt((inner * inner * inner + outer * outer * outer) * 0.5f);
             if (halved < outer && halved > inner) {
@@ -220,6 +284,29 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
     filter(buffers, radiusSquaredScale);
     buffers.addGather();
     return &buffers;
+}
+
+float PhotonMap::getFirstBallRadius(const Vector3f& position) const noexcept {
+    const korvane::graphics::OctreeRoot& root = octree_->getRoot();
+    OctreeBound bound = root.getData().getBound();
+    const OctreeCell* cell = root.getCell();
+    while (const auto* branch = dynamic_cast<const OctreeBranch*>(cell)) {
+        const Vector3f& centre = bound.getCentre();
+        const int subcell = (position.getX() >= centre.getX() ? 1 : 0) |
+                            (position.getY() >= centre.getY() ? 2 : 0) |
+                            (position.getZ() >= centre.getZ() ? 4 : 0);
+        bound = OctreeBound(bound, subcell);
+        cell = branch->getSubcell(subcell);
+    }
+    const auto* leaf = dynamic_cast<const OctreeLeaf*>(cell);
+    if (leaf == nullptr || leaf->getItemCount() < 1) {
+        // An empty subcell: its photons, if any, are in the neighbouring ones.
+        return 2.0f * bound.getSize();
+    }
+    // Photons mostly lie on surfaces: a disc through the leaf, of the leaf's density, that
+    // holds twice the wanted photons.
+    return bound.getSize() * std::sqrt(2.0f * static_cast<float>(gatherSize) /
+                                       (filterPi * static_cast<float>(leaf->getItemCount())));
 }
 
 void PhotonMap::filter(PhotonMapBuffers& buffers, float radiusSquaredScale) noexcept {

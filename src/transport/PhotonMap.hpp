@@ -23,7 +23,9 @@ namespace lumicorder2::transport {
 /// A gather returns the `gatherSize` photons nearest to the query point (ties broken by their
 /// place in the map), or all of them in a smaller map. It searches in growing spherical shells
 /// whose first radius comes from the map's mean density, halving a shell's volume whenever it
-/// holds too many photons to sort.
+/// holds too many photons to sort. The shells select their photons from a ball of nearby
+/// photons, gathered from the octree once (again only when a shell leaves it), whose radius
+/// comes from the density of the leaf the query point falls in.
 ///
 /// Life of a frame, on the render thread: `clear`, `addPhoton` for each photon, `build`. Then,
 /// until the next `clear`, the map does not change and any number of threads may `gather` at
@@ -114,6 +116,10 @@ private:
     /// The edge of the octree's cube: the largest extent of the bound, enlarged so that the
     /// half-open cube holds the photons on its upper faces too.
     float getCubeSize() const noexcept;
+
+    /// The radius of a gather's first ball of nearby photons: one that should hold twice the
+    /// wanted photons at the density of the octree leaf the query point falls in.
+    float getFirstBallRadius(const korvane::graphics::Vector3f& position) const noexcept;
 
     /// Applies the filter to the gathered streams.
     static void filter(PhotonMapBuffers& buffers, float radiusSquaredScale) noexcept;
