@@ -68,6 +68,9 @@ void PhotonMap::clear() {
     lower_ = Vector3f::maximum;
     upper_ = Vector3f::minimum;
     octree_.reset();
+    flatCells_.clear();
+    flatPositions_.clear();
+    flatPhotons_.clear();
     octreeDepth_ = 0;
     octreeItemCount_ = 0;
 }
@@ -109,6 +112,14 @@ void PhotonMap::build() {
     std::int32_t itemCount = 0;
     std::int32_t depth = 0;
     octree->getInfo(byteSize, leafCount, itemCount, depth);
+    flatCells_.clear();
+    flatPositions_.clear();
+    flatPhotons_.clear();
+    flatPositions_.reserve(static_cast<std::size_t>(itemCount));
+    flatPhotons_.reserve(static_cast<std::size_t>(itemCount));
+    if (const OctreeCell* root = octree->getRoot().getCell()) {
+        flatten(*root, octree->getRoot().getData().getBound());
+    }
     octree_ = std::move(octree);
     octreeDepth_ = depth;
     octreeItemCount_ = itemCount;
@@ -193,9 +204,8 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
         while (!(isNearbyWhole && outer <= nearbyRadius)) {
             const float radius = std::max(outer, ballRadius);
             nearby.clear();
-            OctreeVisitorPhoton ball(&nearby, nearbyLimit, position, 0.0f, radius);
-            octree_->visit(ball);
-            if (ball.getCountMet() <= nearbyLimit) {
+            const std::size_t ballCount = collectShell(position, 0.0f, radius, nearbyLimit, nearby);
+            if (ballCount <= nearbyLimit) {
                 isNearbyWhole = true;
                 nearbyRadius = radius;
                 nearbyNearest = std::numeric_limits<float>::infinity();
@@ -213,13 +223,11 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
             // Even the pass's own ball holds too many photons to keep: walk the octree for it.
             if (inner == 0.0f) {
                 // The ball is the shell: its first stored photons are the pass's candidates.
-                met = ball.getCountMet();
+                met = ballCount;
                 candidates.assign(nearby.begin(),
                                   nearby.begin() + static_cast<std::ptrdiff_t>(candidateLimit));
             } else {
-                OctreeVisitorPhoton shell(&candidates, candidateLimit, position, inner, outer);
-                octree_->visit(shell);
-                met = shell.getCountMet();
+                met = collectShell(position, inner, outer, candidateLimit, candidates);
             }
             break;
         }
@@ -286,27 +294,118 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
     return &buffers;
 }
 
+std::int32_t PhotonMap::flatten(const OctreeCell& cell, const OctreeBound& bound) {
+    const auto index = static_cast<std::int32_t>(flatCells_.size());
+    FlatCell flat;
+    flat.centre = bound.getCentre();
+    flat.size = bound.getSize();
+    flat.circumRadius = bound.getCircumRadius();
+    if (const auto* leaf = dynamic_cast<const OctreeLeaf*>(&cell)) {
+        flat.isLeaf = true;
+        flat.first = static_cast<std::int32_t>(flatPhotons_.size());
+        flat.count = leaf->getItemCount();
+        for (std::int32_t i = 0; i < leaf->getItemCount(); ++i) {
+            const auto* photon = static_cast<const Photon*>(leaf->getItem(i));
+            flatPositions_.push_back(photon->getPosition());
+            flatPhotons_.push_back(photon);
+        }
+        flatCells_.push_back(flat);
+        return index;
+    }
+    flatCells_.push_back(flat);
+    const auto& branch = dynamic_cast<const OctreeBranch&>(cell);
+    for (int subcell = 7; subcell >= 0; --subcell) {
+        if (const OctreeCell* sub = branch.getSubcell(subcell)) {
+            const std::int32_t subindex = flatten(*sub, OctreeBound(bound, subcell));
+            flatCells_[static_cast<std::size_t>(index)]
+                .subcells[static_cast<std::size_t>(subcell)] = subindex;
+        }
+    }
+    return index;
+}
+
+void PhotonMap::collect(const OctreeVisitorPhoton& shell, std::int32_t index, bool isEntire,
+                        float innerSquared, float outerSquared, std::size_t limit,
+                        std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const {
+    const FlatCell& cell = flatCells_[static_cast<std::size_t>(index)];
+    if (cell.isLeaf) {
+        const auto first = static_cast<std::size_t>(cell.first);
+        const std::size_t end = first + static_cast<std::size_t>(cell.count);
+        const Vector3f& position = shell.getPosition();
+        for (std::size_t i = first; i < end; ++i) {
+            const Vector3f offset = flatPositions_[i] - position;
+            const float d2 = offset.dot(offset);
+            if (!isEntire && !(innerSquared <= d2 && d2 < outerSquared)) {
+                continue;
+            }
+            ++met;
+            if (found.size() < limit) {
+                found.emplace_back(d2, flatPhotons_[i]);
+            }
+        }
+        return;
+    }
+    // The subcells in the octree's order, classified as the octree visitor classifies them.
+    const float quarter = cell.size * 0.25f;
+    const float radius = cell.circumRadius * 0.5f;
+    for (int subcell = 7; subcell >= 0; --subcell) {
+        const std::int32_t subindex = cell.subcells[static_cast<std::size_t>(subcell)];
+        if (subindex < 0) {
+            continue;
+        }
+        std::uint32_t code = OctreeVisitorPhoton::cellEntire;
+        if (!isEntire) {
+            const Vector3f subcentre(
+                (subcell & 1) != 0 ? cell.centre.getX() + quarter : cell.centre.getX() - quarter,
+                (subcell & 2) != 0 ? cell.centre.getY() + quarter : cell.centre.getY() - quarter,
+                (subcell & 4) != 0 ? cell.centre.getZ() + quarter : cell.centre.getZ() - quarter);
+            code = shell.classify(subcentre, radius);
+        }
+        if (code != OctreeVisitorPhoton::cellSkipped) {
+            collect(shell, subindex, code == OctreeVisitorPhoton::cellEntire, innerSquared,
+                    outerSquared, limit, found, met);
+        }
+    }
+}
+
+std::size_t PhotonMap::collectShell(const Vector3f& position, float inner, float outer,
+                                    std::size_t limit,
+                                    std::vector<PhotonMapBuffers::Candidate>& found) const {
+    std::size_t met = 0;
+    if (flatCells_.empty()) {
+        return met;
+    }
+    const OctreeVisitorPhoton shell(nullptr, 0, position, inner, outer);
+    const FlatCell& root = flatCells_.front();
+    const std::uint32_t code = shell.classify(root.centre, root.circumRadius);
+    if (code != OctreeVisitorPhoton::cellSkipped) {
+        collect(shell, 0, code == OctreeVisitorPhoton::cellEntire, inner * inner, outer * outer,
+                limit, found, met);
+    }
+    return met;
+}
+
 float PhotonMap::getFirstBallRadius(const Vector3f& position) const noexcept {
-    const korvane::graphics::OctreeRoot& root = octree_->getRoot();
-    OctreeBound bound = root.getData().getBound();
-    const OctreeCell* cell = root.getCell();
-    while (const auto* branch = dynamic_cast<const OctreeBranch*>(cell)) {
-        const Vector3f& centre = bound.getCentre();
-        const int subcell = (position.getX() >= centre.getX() ? 1 : 0) |
-                            (position.getY() >= centre.getY() ? 2 : 0) |
-                            (position.getZ() >= centre.getZ() ? 4 : 0);
-        bound = OctreeBound(bound, subcell);
-        cell = branch->getSubcell(subcell);
+    // The leaf holding the query point, or the missing subcell where it would be.
+    std::int32_t index = 0;
+    float size = flatCells_.front().size;
+    while (!flatCells_[static_cast<std::size_t>(index)].isLeaf) {
+        const FlatCell& cell = flatCells_[static_cast<std::size_t>(index)];
+        const int subcell = (position.getX() >= cell.centre.getX() ? 1 : 0) |
+                            (position.getY() >= cell.centre.getY() ? 2 : 0) |
+                            (position.getZ() >= cell.centre.getZ() ? 4 : 0);
+        size = cell.size * 0.5f;
+        index = cell.subcells[static_cast<std::size_t>(subcell)];
+        if (index < 0) {
+            // An empty subcell: its photons, if any, are in the neighbouring ones.
+            return 2.0f * size;
+        }
     }
-    const auto* leaf = dynamic_cast<const OctreeLeaf*>(cell);
-    if (leaf == nullptr || leaf->getItemCount() < 1) {
-        // An empty subcell: its photons, if any, are in the neighbouring ones.
-        return 2.0f * bound.getSize();
-    }
+    const FlatCell& leaf = flatCells_[static_cast<std::size_t>(index)];
     // Photons mostly lie on surfaces: a disc through the leaf, of the leaf's density, that
     // holds twice the wanted photons.
-    return bound.getSize() * std::sqrt(2.0f * static_cast<float>(gatherSize) /
-                                       (filterPi * static_cast<float>(leaf->getItemCount())));
+    return size * std::sqrt(2.0f * static_cast<float>(gatherSize) /
+                            (filterPi * static_cast<float>(std::max(leaf.count, 1))));
 }
 
 void PhotonMap::filter(PhotonMapBuffers& buffers, float radiusSquaredScale) noexcept {

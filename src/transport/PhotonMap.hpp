@@ -7,11 +7,20 @@
 #include "transport/Photon.hpp"
 #include "transport/PhotonMapBuffers.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+namespace korvane::graphics {
+class OctreeBound;
+class OctreeCell;
+}  // namespace korvane::graphics
+
 namespace lumicorder2::transport {
+
+class OctreeVisitorPhoton;
 
 /// The photons that emitter paths leave on surfaces in one frame, indexed by an octree, and the
 /// one query the illumination asks of them: the photons nearest to a point, as light streams
@@ -117,6 +126,38 @@ private:
     /// half-open cube holds the photons on its upper faces too.
     float getCubeSize() const noexcept;
 
+    /// One octree cell in the flat copy the gathers walk: its bound, and either its subcells
+    /// (indices into the cells, −1 where there is none) or, for a leaf (`isLeaf`), its
+    /// photons' range in the flat photon arrays.
+    struct FlatCell {
+        korvane::graphics::Vector3f centre;
+        float size = 0.0f;
+        float circumRadius = 0.0f;
+        std::int32_t first = 0;
+        std::int32_t count = 0;
+        bool isLeaf = false;
+        std::array<std::int32_t, 8> subcells{-1, -1, -1, -1, -1, -1, -1, -1};
+    };
+
+    /// Appends a flat copy of `cell` (with bound `bound`) and of its subcells, the photons of
+    /// its leaves in the order the octree visits them; returns its index.
+    std::int32_t flatten(const korvane::graphics::OctreeCell& cell,
+                         const korvane::graphics::OctreeBound& bound);
+
+    /// Appends to `found` (up to its capacity) the photons of the flat cell `index` that lie in
+    /// the shell of `shell`, in the octree's order, and counts them all in `met`; `isEntire`:
+    /// the whole cell lies in the shell.
+    void collect(const OctreeVisitorPhoton& shell, std::int32_t index, bool isEntire,
+                 float innerSquared, float outerSquared, std::size_t limit,
+                 std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const;
+
+    /// The photons of the shell [inner, outer) around `position` as the octree walk of an
+    /// `OctreeVisitorPhoton` finds them: at most `limit` of them appended to `found`, in the
+    /// same order; returns how many there are.
+    std::size_t collectShell(const korvane::graphics::Vector3f& position, float inner, float outer,
+                             std::size_t limit,
+                             std::vector<PhotonMapBuffers::Candidate>& found) const;
+
     /// The radius of a gather's first ball of nearby photons: one that should hold twice the
     /// wanted photons at the density of the octree leaf the query point falls in.
     float getFirstBallRadius(const korvane::graphics::Vector3f& position) const noexcept;
@@ -129,6 +170,11 @@ private:
     korvane::graphics::Vector3f lower_ = korvane::graphics::Vector3f::maximum;
     korvane::graphics::Vector3f upper_ = korvane::graphics::Vector3f::minimum;
     std::unique_ptr<korvane::graphics::Octree<Photon>> octree_;
+    /// The octree's flat copy: the cells (the root first) and the photons' positions and
+    /// addresses, leaf after leaf in the order the octree visits them.
+    std::vector<FlatCell> flatCells_;
+    std::vector<korvane::graphics::Vector3f> flatPositions_;
+    std::vector<const Photon*> flatPhotons_;
     std::int32_t octreeDepth_ = 0;
     std::int32_t octreeItemCount_ = 0;
     bool isLogging_;
