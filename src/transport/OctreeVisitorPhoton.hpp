@@ -54,9 +54,6 @@ public:
     std::uint8_t getSubcellOverlapsT(const Photon* photon,
                                      const korvane::graphics::Vector3f& centre) const override;
 
-    /// The query point.
-    const korvane::graphics::Vector3f& getPosition() const noexcept { return position_; }
-
     /// The photons met inside the shell, stored or not.
     std::uint32_t getCountMet() const noexcept { return countMet_; }
 

@@ -299,7 +299,6 @@ std::int32_t PhotonMap::flatten(const OctreeCell& cell, const OctreeBound& bound
     FlatCell flat;
     flat.centre = bound.getCentre();
     flat.size = bound.getSize();
-    flat.circumRadius = bound.getCircumRadius();
     if (const auto* leaf = dynamic_cast<const OctreeLeaf*>(&cell)) {
         flat.isLeaf = true;
         flat.first = static_cast<std::int32_t>(flatPhotons_.size());
@@ -308,6 +307,8 @@ std::int32_t PhotonMap::flatten(const OctreeCell& cell, const OctreeBound& bound
             const auto* photon = static_cast<const Photon*>(leaf->getItem(i));
             flatPositions_.push_back(photon->getPosition());
             flatPhotons_.push_back(photon);
+            flat.lower.clampMax(photon->getPosition());
+            flat.upper.clampMin(photon->getPosition());
         }
         flatCells_.push_back(flat);
         return index;
@@ -317,21 +318,49 @@ std::int32_t PhotonMap::flatten(const OctreeCell& cell, const OctreeBound& bound
     for (int subcell = 7; subcell >= 0; --subcell) {
         if (const OctreeCell* sub = branch.getSubcell(subcell)) {
             const std::int32_t subindex = flatten(*sub, OctreeBound(bound, subcell));
-            flatCells_[static_cast<std::size_t>(index)]
-                .subcells[static_cast<std::size_t>(subcell)] = subindex;
+            FlatCell& parent = flatCells_[static_cast<std::size_t>(index)];
+            const FlatCell& child = flatCells_[static_cast<std::size_t>(subindex)];
+            parent.subcells[static_cast<std::size_t>(subcell)] = subindex;
+            parent.lower.clampMax(child.lower);
+            parent.upper.clampMin(child.upper);
         }
     }
     return index;
 }
 
-void PhotonMap::collect(const OctreeVisitorPhoton& shell, std::int32_t index, bool isEntire,
+void PhotonMap::collect(const Vector3f& position, std::int32_t index, bool isEntire,
                         float innerSquared, float outerSquared, std::size_t limit,
                         std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const {
     const FlatCell& cell = flatCells_[static_cast<std::size_t>(index)];
+    if (!isEntire) {
+        // The bounds of the squared distances of the cell's photons, computed with the same
+        // float operations as a photon's own (a difference per axis, then the dot product):
+        // rounding is monotonic, so no photon's squared distance lies outside them, and the
+        // cell is skipped, or taken whole, exactly where each of its photons would be.
+        const Vector3f toLower = cell.lower - position;
+        const Vector3f toUpper = cell.upper - position;
+        const Vector3f nearest(toLower.getX() > 0.0f   ? toLower.getX()
+                               : toUpper.getX() < 0.0f ? toUpper.getX()
+                                                       : 0.0f,
+                               toLower.getY() > 0.0f   ? toLower.getY()
+                               : toUpper.getY() < 0.0f ? toUpper.getY()
+                                                       : 0.0f,
+                               toLower.getZ() > 0.0f   ? toLower.getZ()
+                               : toUpper.getZ() < 0.0f ? toUpper.getZ()
+                                                       : 0.0f);
+        const Vector3f farthest(std::max(std::fabs(toLower.getX()), std::fabs(toUpper.getX())),
+                                std::max(std::fabs(toLower.getY()), std::fabs(toUpper.getY())),
+                                std::max(std::fabs(toLower.getZ()), std::fabs(toUpper.getZ())));
+        const float nearest2 = nearest.dot(nearest);
+        const float farthest2 = farthest.dot(farthest);
+        if (!(nearest2 < outerSquared) || farthest2 < innerSquared) {
+            return;
+        }
+        isEntire = innerSquared <= nearest2 && farthest2 < outerSquared;
+    }
     if (cell.isLeaf) {
         const auto first = static_cast<std::size_t>(cell.first);
         const std::size_t end = first + static_cast<std::size_t>(cell.count);
-        const Vector3f& position = shell.getPosition();
         for (std::size_t i = first; i < end; ++i) {
             const Vector3f offset = flatPositions_[i] - position;
             const float d2 = offset.dot(offset);
@@ -345,25 +374,10 @@ void PhotonMap::collect(const OctreeVisitorPhoton& shell, std::int32_t index, bo
         }
         return;
     }
-    // The subcells in the octree's order, classified as the octree visitor classifies them.
-    const float quarter = cell.size * 0.25f;
-    const float radius = cell.circumRadius * 0.5f;
     for (int subcell = 7; subcell >= 0; --subcell) {
         const std::int32_t subindex = cell.subcells[static_cast<std::size_t>(subcell)];
-        if (subindex < 0) {
-            continue;
-        }
-        std::uint32_t code = OctreeVisitorPhoton::cellEntire;
-        if (!isEntire) {
-            const Vector3f subcentre(
-                (subcell & 1) != 0 ? cell.centre.getX() + quarter : cell.centre.getX() - quarter,
-                (subcell & 2) != 0 ? cell.centre.getY() + quarter : cell.centre.getY() - quarter,
-                (subcell & 4) != 0 ? cell.centre.getZ() + quarter : cell.centre.getZ() - quarter);
-            code = shell.classify(subcentre, radius);
-        }
-        if (code != OctreeVisitorPhoton::cellSkipped) {
-            collect(shell, subindex, code == OctreeVisitorPhoton::cellEntire, innerSquared,
-                    outerSquared, limit, found, met);
+        if (subindex >= 0) {
+            collect(position, subindex, isEntire, innerSquared, outerSquared, limit, found, met);
         }
     }
 }
@@ -372,15 +386,8 @@ std::size_t PhotonMap::collectShell(const Vector3f& position, float inner, float
                                     std::size_t limit,
                                     std::vector<PhotonMapBuffers::Candidate>& found) const {
     std::size_t met = 0;
-    if (flatCells_.empty()) {
-        return met;
-    }
-    const OctreeVisitorPhoton shell(nullptr, 0, position, inner, outer);
-    const FlatCell& root = flatCells_.front();
-    const std::uint32_t code = shell.classify(root.centre, root.circumRadius);
-    if (code != OctreeVisitorPhoton::cellSkipped) {
-        collect(shell, 0, code == OctreeVisitorPhoton::cellEntire, inner * inner, outer * outer,
-                limit, found, met);
+    if (!flatCells_.empty()) {
+        collect(position, 0, false, inner * inner, outer * outer, limit, found, met);
     }
     return met;
 }

@@ -20,8 +20,6 @@ class OctreeCell;
 
 namespace lumicorder2::transport {
 
-class OctreeVisitorPhoton;
-
 /// The photons that emitter paths leave on surfaces in one frame, indexed by an octree, and the
 /// one query the illumination asks of them: the photons nearest to a point, as light streams
 /// (direction of arrival and power) already weighted by a Gaussian filter that includes the
@@ -126,13 +124,14 @@ private:
     /// half-open cube holds the photons on its upper faces too.
     float getCubeSize() const noexcept;
 
-    /// One octree cell in the flat copy the gathers walk: its bound, and either its subcells
-    /// (indices into the cells, −1 where there is none) or, for a leaf (`isLeaf`), its
-    /// photons' range in the flat photon arrays.
+    /// One octree cell in the flat copy the gathers walk: its bound, the bound of its photons,
+    /// and either its subcells (indices into the cells, −1 where there is none) or, for a leaf
+    /// (`isLeaf`), its photons' range in the flat photon arrays.
     struct FlatCell {
         korvane::graphics::Vector3f centre;
         float size = 0.0f;
-        float circumRadius = 0.0f;
+        korvane::graphics::Vector3f lower = korvane::graphics::Vector3f::maximum;
+        korvane::graphics::Vector3f upper = korvane::graphics::Vector3f::minimum;
         std::int32_t first = 0;
         std::int32_t count = 0;
         bool isLeaf = false;
@@ -144,10 +143,10 @@ private:
     std::int32_t flatten(const korvane::graphics::OctreeCell& cell,
                          const korvane::graphics::OctreeBound& bound);
 
-    /// Appends to `found` (up to its capacity) the photons of the flat cell `index` that lie in
-    /// the shell of `shell`, in the octree's order, and counts them all in `met`; `isEntire`:
-    /// the whole cell lies in the shell.
-    void collect(const OctreeVisitorPhoton& shell, std::int32_t index, bool isEntire,
+    /// Appends to `found` (up to `limit` entries) the photons of the flat cell `index` whose
+    /// squared distance d² from `position` has innerSquared ≤ d² < outerSquared, in the
+    /// octree's order, and counts them all in `met`; `isEntire`: every photon of the cell has.
+    void collect(const korvane::graphics::Vector3f& position, std::int32_t index, bool isEntire,
                  float innerSquared, float outerSquared, std::size_t limit,
                  std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const;
 
