@@ -8,9 +8,14 @@
 #include "utility/Logger.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumicorder2::transport {
 
@@ -69,7 +74,9 @@ void PhotonMap::clear() {
     upper_ = Vector3f::minimum;
     octree_.reset();
     flatCells_.clear();
-    flatPositions_.clear();
+    flatX_.clear();
+    flatY_.clear();
+    flatZ_.clear();
     flatPhotons_.clear();
     octreeDepth_ = 0;
     octreeItemCount_ = 0;
@@ -113,10 +120,10 @@ void PhotonMap::build() {
     std::int32_t depth = 0;
     octree->getInfo(byteSize, leafCount, itemCount, depth);
     flatCells_.clear();
-    flatPositions_.clear();
+    flatX_.clear();
+    flatY_.clear();
+    flatZ_.clear();
     flatPhotons_.clear();
-    flatPositions_.reserve(static_cast<std::size_t>(itemCount));
-    flatPhotons_.reserve(static_cast<std::size_t>(itemCount));
     if (const OctreeCell* root = octree->getRoot().getCell()) {
         flatten(*root, octree->getRoot().getData().getBound());
     }
@@ -305,10 +312,19 @@ std::int32_t PhotonMap::flatten(const OctreeCell& cell, const OctreeBound& bound
         flat.count = leaf->getItemCount();
         for (std::int32_t i = 0; i < leaf->getItemCount(); ++i) {
             const auto* photon = static_cast<const Photon*>(leaf->getItem(i));
-            flatPositions_.push_back(photon->getPosition());
+            const Vector3f& position = photon->getPosition();
+            flatX_.push_back(position.getX());
+            flatY_.push_back(position.getY());
+            flatZ_.push_back(position.getZ());
             flatPhotons_.push_back(photon);
-            flat.lower.clampMax(photon->getPosition());
-            flat.upper.clampMin(photon->getPosition());
+            flat.lower.clampMax(position);
+            flat.upper.clampMin(position);
+        }
+        while (flatPhotons_.size() % flatGroup != 0) {
+            flatX_.push_back(0.0f);
+            flatY_.push_back(0.0f);
+            flatZ_.push_back(0.0f);
+            flatPhotons_.push_back(nullptr);
         }
         flatCells_.push_back(flat);
         return index;
@@ -359,19 +375,7 @@ void PhotonMap::collect(const Vector3f& position, std::int32_t index, bool isEnt
         isEntire = innerSquared <= nearest2 && farthest2 < outerSquared;
     }
     if (cell.isLeaf) {
-        const auto first = static_cast<std::size_t>(cell.first);
-        const std::size_t end = first + static_cast<std::size_t>(cell.count);
-        for (std::size_t i = first; i < end; ++i) {
-            const Vector3f offset = flatPositions_[i] - position;
-            const float d2 = offset.dot(offset);
-            if (!isEntire && !(innerSquared <= d2 && d2 < outerSquared)) {
-                continue;
-            }
-            ++met;
-            if (found.size() < limit) {
-                found.emplace_back(d2, flatPhotons_[i]);
-            }
-        }
+        collectLeaf(position, cell, isEntire, innerSquared, outerSquared, limit, found, met);
         return;
     }
     for (int subcell = 7; subcell >= 0; --subcell) {
@@ -380,6 +384,65 @@ void PhotonMap::collect(const Vector3f& position, std::int32_t index, bool isEnt
             collect(position, subindex, isEntire, innerSquared, outerSquared, limit, found, met);
         }
     }
+}
+
+void PhotonMap::collectLeaf(const Vector3f& position, const FlatCell& leaf, bool isEntire,
+                            float innerSquared, float outerSquared, std::size_t limit,
+                            std::vector<PhotonMapBuffers::Candidate>& found,
+                            std::size_t& met) const {
+    const auto first = static_cast<std::size_t>(leaf.first);
+    const auto count = static_cast<std::size_t>(leaf.count);
+    const float* xs = flatX_.data() + first;
+    const float* ys = flatY_.data() + first;
+    const float* zs = flatZ_.data() + first;
+    const Photon* const* photons = flatPhotons_.data() + first;
+#if defined(__SSE2__)
+    // Four photons at a time, with the float operations of a photon's own squared distance
+    // (the differences, their squares, x + y, then + z), so the distances are the same.
+    const __m128 qx = _mm_set1_ps(position.getX());
+    const __m128 qy = _mm_set1_ps(position.getY());
+    const __m128 qz = _mm_set1_ps(position.getZ());
+    const __m128 inner = _mm_set1_ps(innerSquared);
+    const __m128 outer = _mm_set1_ps(outerSquared);
+    for (std::size_t i = 0; i < count; i += flatGroup) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), qx);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + i), qy);
+        const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + i), qz);
+        const __m128 d2 =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        unsigned mask = isEntire ? 0xFu
+                                 : static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(
+                                       _mm_cmple_ps(inner, d2), _mm_cmplt_ps(d2, outer))));
+        if (count - i < flatGroup) {
+            mask &= (1u << (count - i)) - 1u;
+        }
+        if (mask == 0u) {
+            continue;
+        }
+        alignas(16) float distances[flatGroup];
+        _mm_store_ps(distances, d2);
+        while (mask != 0u) {
+            const auto lane = static_cast<std::size_t>(std::countr_zero(mask));
+            mask &= mask - 1u;
+            ++met;
+            if (found.size() < limit) {
+                found.emplace_back(distances[lane], photons[i + lane]);
+            }
+        }
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vector3f offset = Vector3f(xs[i], ys[i], zs[i]) - position;
+        const float d2 = offset.dot(offset);
+        if (!isEntire && !(innerSquared <= d2 && d2 < outerSquared)) {
+            continue;
+        }
+        ++met;
+        if (found.size() < limit) {
+            found.emplace_back(d2, photons[i]);
+        }
+    }
+#endif
 }
 
 std::size_t PhotonMap::collectShell(const Vector3f& position, float inner, float outer,

@@ -138,6 +138,9 @@ private:
         std::array<std::int32_t, 8> subcells{-1, -1, -1, -1, -1, -1, -1, -1};
     };
 
+    /// The photons a gather tests at once.
+    static constexpr std::size_t flatGroup = 4;
+
     /// Appends a flat copy of `cell` (with bound `bound`) and of its subcells, the photons of
     /// its leaves in the order the octree visits them; returns its index.
     std::int32_t flatten(const korvane::graphics::OctreeCell& cell,
@@ -149,6 +152,11 @@ private:
     void collect(const korvane::graphics::Vector3f& position, std::int32_t index, bool isEntire,
                  float innerSquared, float outerSquared, std::size_t limit,
                  std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const;
+
+    /// `collect` for a leaf.
+    void collectLeaf(const korvane::graphics::Vector3f& position, const FlatCell& leaf,
+                     bool isEntire, float innerSquared, float outerSquared, std::size_t limit,
+                     std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const;
 
     /// The photons of the shell [inner, outer) around `position` as the octree walk of an
     /// `OctreeVisitorPhoton` finds them: at most `limit` of them appended to `found`, in the
@@ -169,10 +177,13 @@ private:
     korvane::graphics::Vector3f lower_ = korvane::graphics::Vector3f::maximum;
     korvane::graphics::Vector3f upper_ = korvane::graphics::Vector3f::minimum;
     std::unique_ptr<korvane::graphics::Octree<Photon>> octree_;
-    /// The octree's flat copy: the cells (the root first) and the photons' positions and
-    /// addresses, leaf after leaf in the order the octree visits them.
+    /// The octree's flat copy: the cells (the root first) and the photons' coordinates (one
+    /// array per axis) and addresses, leaf after leaf in the order the octree visits them, each
+    /// leaf padded to a multiple of `flatGroup` entries (null photons at the origin).
     std::vector<FlatCell> flatCells_;
-    std::vector<korvane::graphics::Vector3f> flatPositions_;
+    std::vector<float> flatX_;
+    std::vector<float> flatY_;
+    std::vector<float> flatZ_;
     std::vector<const Photon*> flatPhotons_;
     std::int32_t octreeDepth_ = 0;
     std::int32_t octreeItemCount_ = 0;
