@@ -78,6 +78,8 @@ void PhotonMap::clear() {
     flatY_.clear();
     flatZ_.clear();
     flatPhotons_.clear();
+    streams_.clear();
+    surfaceTests_.clear();
     octreeDepth_ = 0;
     octreeItemCount_ = 0;
 }
@@ -124,6 +126,14 @@ void PhotonMap::build() {
     flatY_.clear();
     flatZ_.clear();
     flatPhotons_.clear();
+    streams_.clear();
+    streams_.reserve(photons_.size());
+    surfaceTests_.clear();
+    surfaceTests_.reserve(photons_.size());
+    for (const Photon& photon : photons_) {
+        streams_.emplace_back(photon.getDirection(), photon.getPower());
+        surfaceTests_.push_back(photon.getSurfaceTest());
+    }
     if (const OctreeCell* root = octree->getRoot().getCell()) {
         flatten(*root, octree->getRoot().getData().getBound());
     }
@@ -269,14 +279,13 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
             taken = room;
         }
         for (std::size_t i = 0; i < taken; ++i) {
-            const Photon& photon = *candidates[i].second;
+            const auto index = static_cast<std::size_t>(candidates[i].second - photons_.data());
             // The search finds the nearest photons of all surfaces; those of another surface
             // than the query's are taken but not kept (docs/radiometry.md R14).
-            if (isSurfaceGiven && !photon.isOnSurfaceOf(normal)) {
+            if (isSurfaceGiven && !surfaceTests_[index].isOnSurfaceOf(normal)) {
                 continue;
             }
-            buffers.append(LightStream(photon.getDirection(), photon.getPower()),
-                           candidates[i].first);
+            buffers.append(streams_[index], candidates[i].first);
         }
         held += taken;
         if (std::isinf(outer)) {

@@ -4,6 +4,7 @@
 #include "graphics/UnitVector3f.hpp"
 #include "graphics/Vector3f.hpp"
 #include "interaction/Light.hpp"
+#include "interaction/LightStream.hpp"
 #include "transport/Photon.hpp"
 #include "transport/PhotonMapBuffers.hpp"
 
@@ -185,6 +186,11 @@ private:
     std::vector<float> flatY_;
     std::vector<float> flatZ_;
     std::vector<const Photon*> flatPhotons_;
+    /// Each photon's light stream (direction of arrival and power), unpacked once at `build`,
+    /// in the order of the photons.
+    std::vector<interaction::LightStream> streams_;
+    /// Each photon's surface test, unpacked once at `build`, in the order of the photons.
+    std::vector<Photon::SurfaceTest> surfaceTests_;
     std::int32_t octreeDepth_ = 0;
     std::int32_t octreeItemCount_ = 0;
     bool isLogging_;
