@@ -39,14 +39,6 @@ const DirectionTables& directionTables() noexcept {
 
 }  // namespace
 
-namespace {
-
-/// The cosine below which a photon's surface is another than the query's: 60°
-/// (docs/radiometry.md R14).
-constexpr float sameSurfaceCosine = 0.5f;
-
-}  // namespace
-
 Photon::Photon(const Light& power, const Vector3f& position, const UnitVector3f& direction,
                const UnitVector3f& normal) noexcept
     : power_(power.toCieXyz()), position_(position) {
@@ -79,17 +71,18 @@ UnitVector3f Photon::getNormal() const noexcept {
 }
 
 bool Photon::isOnSurfaceOf(const UnitVector3f& normal) const noexcept {
+    return getSurfaceTest().isOnSurfaceOf(normal);
+}
+
+Photon::SurfaceTest Photon::getSurfaceTest() const noexcept {
     if (!hasNormal()) {
-        return true;
+        return SurfaceTest();
     }
     // The table entries are unit already: the dot product straight from them, without
     // building (and normalising) the vector.
     const DirectionTables& tables = directionTables();
-    const float sinTheta = tables.sinTheta[normalTheta_];
-    return sinTheta * (tables.cosPhi[normalPhi_] * normal.getX() +
-                       tables.sinPhi[normalPhi_] * normal.getY()) +
-               tables.cosTheta[normalTheta_] * normal.getZ() >
-           sameSurfaceCosine;
+    return SurfaceTest{tables.sinTheta[normalTheta_], tables.cosPhi[normalPhi_],
+                       tables.sinPhi[normalPhi_], tables.cosTheta[normalTheta_], true};
 }
 
 void Photon::setPower(const Light& power) noexcept {

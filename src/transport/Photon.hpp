@@ -65,6 +65,30 @@ public:
     /// of a thin one, does not lend it theirs).
     bool isOnSurfaceOf(const korvane::graphics::UnitVector3f& normal) const noexcept;
 
+    /// The table entries of the surface normal (sin θ, cos φ, sin φ, cos θ) that
+    /// `isOnSurfaceOf` compares with, or `isKnown` false, for callers that test one photon
+    /// against many query normals.
+    struct SurfaceTest {
+        float sinTheta = 0.0f;
+        float cosPhi = 0.0f;
+        float sinPhi = 0.0f;
+        float cosTheta = 0.0f;
+        bool isKnown = false;
+
+        /// `isOnSurfaceOf` from the unpacked entries, with the same float operations.
+        bool isOnSurfaceOf(const korvane::graphics::UnitVector3f& normal) const noexcept {
+            return !isKnown || sinTheta * (cosPhi * normal.getX() + sinPhi * normal.getY()) +
+                                       cosTheta * normal.getZ() >
+                                   sameSurfaceCosine;
+        }
+    };
+
+    SurfaceTest getSurfaceTest() const noexcept;
+
+    /// The cosine below which a photon's surface is another than the query's: 60°
+    /// (docs/radiometry.md R14).
+    static constexpr float sameSurfaceCosine = 0.5f;
+
     std::uint8_t getTheta() const noexcept { return theta_; }
 
     std::uint8_t getPhi() const noexcept { return phi_; }

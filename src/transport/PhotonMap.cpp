@@ -1,19 +1,31 @@
 #include "transport/PhotonMap.hpp"
 
+#include "graphics/OctreeBound.hpp"
+#include "graphics/OctreeBranch.hpp"
+#include "graphics/OctreeLeaf.hpp"
 #include "interaction/LightStream.hpp"
 #include "transport/OctreeVisitorPhoton.hpp"
 #include "utility/Logger.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace lumicorder2::transport {
 
 using interaction::Light;
 using interaction::LightStream;
 using korvane::graphics::Octree;
+using korvane::graphics::OctreeBound;
+using korvane::graphics::OctreeBranch;
+using korvane::graphics::OctreeCell;
+using korvane::graphics::OctreeLeaf;
 using korvane::graphics::UnitVector3f;
 using korvane::graphics::Vector3f;
 using korvane::utility::Logger;
@@ -29,6 +41,8 @@ constexpr float sphereRadiusFactor = 0.23873241f;
 constexpr float shellGrowthSpare = 1.125f;
 /// cbrt 2: an empty shell doubles the volume it reaches.
 constexpr float emptyShellGrowth = 1.2599209f;
+/// A gather whose shells leave its ball of nearby photons takes a ball this much wider.
+constexpr float nextBallGrowth = 1.5f;
 // The Gaussian filter: α, β, 1 − e^(−β), π and the final scale.
 constexpr float filterAlpha = 0.918f;
 constexpr float filterBeta = 1.953f;
@@ -59,6 +73,13 @@ void PhotonMap::clear() {
     lower_ = Vector3f::maximum;
     upper_ = Vector3f::minimum;
     octree_.reset();
+    flatCells_.clear();
+    flatX_.clear();
+    flatY_.clear();
+    flatZ_.clear();
+    flatPhotons_.clear();
+    streams_.clear();
+    surfaceTests_.clear();
     octreeDepth_ = 0;
     octreeItemCount_ = 0;
 }
@@ -100,6 +121,22 @@ void PhotonMap::build() {
     std::int32_t itemCount = 0;
     std::int32_t depth = 0;
     octree->getInfo(byteSize, leafCount, itemCount, depth);
+    flatCells_.clear();
+    flatX_.clear();
+    flatY_.clear();
+    flatZ_.clear();
+    flatPhotons_.clear();
+    streams_.clear();
+    streams_.reserve(photons_.size());
+    surfaceTests_.clear();
+    surfaceTests_.reserve(photons_.size());
+    for (const Photon& photon : photons_) {
+        streams_.emplace_back(photon.getDirection(), photon.getPower());
+        surfaceTests_.push_back(photon.getSurfaceTest());
+    }
+    if (const OctreeCell* root = octree->getRoot().getCell()) {
+        flatten(*root, octree->getRoot().getData().getBound());
+    }
     octree_ = std::move(octree);
     octreeDepth_ = depth;
     octreeItemCount_ = itemCount;
@@ -167,11 +204,63 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
     const bool isSurfaceGiven = !normal.isZero();
     // The photons taken so far, kept or not.
     std::size_t held = 0;
+    // The photons of the ball [0, nearbyRadius) around the query, in the octree's order, when
+    // all of them fit (`isNearbyWhole`): a pass whose shell lies inside that ball selects its
+    // photons from them, with the order and the distances the octree walk would give, so that
+    // the octree is walked only when a pass leaves the ball. The first ball's radius comes from
+    // the density of the leaf the query falls in; a ball too full to keep is halved.
+    std::vector<PhotonMapBuffers::Candidate>& nearby = buffers.getNearby();
+    const std::size_t nearbyLimit = nearby.capacity();
+    float nearbyRadius = 0.0f;
+    float nearbyNearest = 0.0f;
+    bool isNearbyWhole = false;
+    float ballRadius = getFirstBallRadius(position);
     while (held < static_cast<std::size_t>(wanted) && held < indexed) {
         candidates.clear();
-        OctreeVisitorPhoton visitor(&candidates, candidateLimit, position, inner, outer);
-        octree_->visit(visitor);
-        if (visitor.getCountMet() > candidateLimit) {
+        std::size_t met = 0;
+        while (!(isNearbyWhole && outer <= nearbyRadius)) {
+            const float radius = std::max(outer, ballRadius);
+            nearby.clear();
+            const std::size_t ballCount = collectShell(position, 0.0f, radius, nearbyLimit, nearby);
+            if (ballCount <= nearbyLimit) {
+                isNearbyWhole = true;
+                nearbyRadius = radius;
+                nearbyNearest = std::numeric_limits<float>::infinity();
+                for (const PhotonMapBuffers::Candidate& photon : nearby) {
+                    nearbyNearest = std::min(nearbyNearest, photon.first);
+                }
+                ballRadius = radius * nextBallGrowth;
+                break;
+            }
+            isNearbyWhole = false;
+            if (radius > outer) {
+                ballRadius = radius * 0.5f;
+                continue;
+            }
+            // Even the pass's own ball holds too many photons to keep: walk the octree for it.
+            if (inner == 0.0f) {
+                // The ball is the shell: its first stored photons are the pass's candidates.
+                met = ballCount;
+                candidates.assign(nearby.begin(),
+                                  nearby.begin() + static_cast<std::ptrdiff_t>(candidateLimit));
+            } else {
+                met = collectShell(position, inner, outer, candidateLimit, candidates);
+            }
+            break;
+        }
+        const float outerSquared = outer * outer;
+        if (isNearbyWhole && outerSquared > nearbyNearest) {
+            const float innerSquared = inner * inner;
+            for (const PhotonMapBuffers::Candidate& photon : nearby) {
+                if (innerSquared <= photon.first && photon.first < outerSquared) {
+                    if (met < candidateLimit) {
+                        candidates.push_back(photon);
+                    }
+                    ++met;
+                }
+            }
+        }
+        if (met > candidateLimit) {
             // Too many to sort: halve the shell's volume and search again.
             const float halved = std::cbrt((inner * inner * inner + outer * outer * outer) * 0.5f);
             if (halved < outer && halved > inner) {
@@ -190,14 +279,13 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
             taken = room;
         }
         for (std::size_t i = 0; i < taken; ++i) {
-            const Photon& photon = *candidates[i].second;
+            const auto index = static_cast<std::size_t>(candidates[i].second - photons_.data());
             // The search finds the nearest photons of all surfaces; those of another surface
             // than the query's are taken but not kept (docs/radiometry.md R14).
-            if (isSurfaceGiven && !photon.isOnSurfaceOf(normal)) {
+            if (isSurfaceGiven && !surfaceTests_[index].isOnSurfaceOf(normal)) {
                 continue;
             }
-            buffers.append(LightStream(photon.getDirection(), photon.getPower()),
-                           candidates[i].first);
+            buffers.append(streams_[index], candidates[i].first);
         }
         held += taken;
         if (std::isinf(outer)) {
@@ -220,6 +308,183 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
     filter(buffers, radiusSquaredScale);
     buffers.addGather();
     return &buffers;
+}
+
+std::int32_t PhotonMap::flatten(const OctreeCell& cell, const OctreeBound& bound) {
+    const auto index = static_cast<std::int32_t>(flatCells_.size());
+    FlatCell flat;
+    flat.centre = bound.getCentre();
+    flat.size = bound.getSize();
+    if (const auto* leaf = dynamic_cast<const OctreeLeaf*>(&cell)) {
+        flat.isLeaf = true;
+        flat.first = static_cast<std::int32_t>(flatPhotons_.size());
+        flat.count = leaf->getItemCount();
+        for (std::int32_t i = 0; i < leaf->getItemCount(); ++i) {
+            const auto* photon = static_cast<const Photon*>(leaf->getItem(i));
+            const Vector3f& position = photon->getPosition();
+            flatX_.push_back(position.getX());
+            flatY_.push_back(position.getY());
+            flatZ_.push_back(position.getZ());
+            flatPhotons_.push_back(photon);
+            flat.lower.clampMax(position);
+            flat.upper.clampMin(position);
+        }
+        while (flatPhotons_.size() % flatGroup != 0) {
+            flatX_.push_back(0.0f);
+            flatY_.push_back(0.0f);
+            flatZ_.push_back(0.0f);
+            flatPhotons_.push_back(nullptr);
+        }
+        flatCells_.push_back(flat);
+        return index;
+    }
+    flatCells_.push_back(flat);
+    const auto& branch = dynamic_cast<const OctreeBranch&>(cell);
+    for (int subcell = 7; subcell >= 0; --subcell) {
+        if (const OctreeCell* sub = branch.getSubcell(subcell)) {
+            const std::int32_t subindex = flatten(*sub, OctreeBound(bound, subcell));
+            FlatCell& parent = flatCells_[static_cast<std::size_t>(index)];
+            const FlatCell& child = flatCells_[static_cast<std::size_t>(subindex)];
+            parent.subcells[static_cast<std::size_t>(subcell)] = subindex;
+            parent.lower.clampMax(child.lower);
+            parent.upper.clampMin(child.upper);
+        }
+    }
+    return index;
+}
+
+void PhotonMap::collect(const Vector3f& position, std::int32_t index, bool isEntire,
+                        float innerSquared, float outerSquared, std::size_t limit,
+                        std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const {
+    const FlatCell& cell = flatCells_[static_cast<std::size_t>(index)];
+    if (!isEntire) {
+        // The bounds of the squared distances of the cell's photons, computed with the same
+        // float operations as a photon's own (a difference per axis, then the dot product):
+        // rounding is monotonic, so no photon's squared distance lies outside them, and the
+        // cell is skipped, or taken whole, exactly where each of its photons would be.
+        const Vector3f toLower = cell.lower - position;
+        const Vector3f toUpper = cell.upper - position;
+        const Vector3f nearest(toLower.getX() > 0.0f   ? toLower.getX()
+                               : toUpper.getX() < 0.0f ? toUpper.getX()
+                                                       : 0.0f,
+                               toLower.getY() > 0.0f   ? toLower.getY()
+                               : toUpper.getY() < 0.0f ? toUpper.getY()
+                                                       : 0.0f,
+                               toLower.getZ() > 0.0f   ? toLower.getZ()
+                               : toUpper.getZ() < 0.0f ? toUpper.getZ()
+                                                       : 0.0f);
+        const Vector3f farthest(std::max(std::fabs(toLower.getX()), std::fabs(toUpper.getX())),
+                                std::max(std::fabs(toLower.getY()), std::fabs(toUpper.getY())),
+                                std::max(std::fabs(toLower.getZ()), std::fabs(toUpper.getZ())));
+        const float nearest2 = nearest.dot(nearest);
+        const float farthest2 = farthest.dot(farthest);
+        if (!(nearest2 < outerSquared) || farthest2 < innerSquared) {
+            return;
+        }
+        isEntire = innerSquared <= nearest2 && farthest2 < outerSquared;
+    }
+    if (cell.isLeaf) {
+        collectLeaf(position, cell, isEntire, innerSquared, outerSquared, limit, found, met);
+        return;
+    }
+    for (int subcell = 7; subcell >= 0; --subcell) {
+        const std::int32_t subindex = cell.subcells[static_cast<std::size_t>(subcell)];
+        if (subindex >= 0) {
+            collect(position, subindex, isEntire, innerSquared, outerSquared, limit, found, met);
+        }
+    }
+}
+
+void PhotonMap::collectLeaf(const Vector3f& position, const FlatCell& leaf, bool isEntire,
+                            float innerSquared, float outerSquared, std::size_t limit,
+                            std::vector<PhotonMapBuffers::Candidate>& found,
+                            std::size_t& met) const {
+    const auto first = static_cast<std::size_t>(leaf.first);
+    const auto count = static_cast<std::size_t>(leaf.count);
+    const float* xs = flatX_.data() + first;
+    const float* ys = flatY_.data() + first;
+    const float* zs = flatZ_.data() + first;
+    const Photon* const* photons = flatPhotons_.data() + first;
+#if defined(__SSE2__)
+    // Four photons at a time, with the float operations of a photon's own squared distance
+    // (the differences, their squares, x + y, then + z), so the distances are the same.
+    const __m128 qx = _mm_set1_ps(position.getX());
+    const __m128 qy = _mm_set1_ps(position.getY());
+    const __m128 qz = _mm_set1_ps(position.getZ());
+    const __m128 inner = _mm_set1_ps(innerSquared);
+    const __m128 outer = _mm_set1_ps(outerSquared);
+    for (std::size_t i = 0; i < count; i += flatGroup) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), qx);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + i), qy);
+        const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + i), qz);
+        const __m128 d2 =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        unsigned mask = isEntire ? 0xFu
+                                 : static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(
+                                       _mm_cmple_ps(inner, d2), _mm_cmplt_ps(d2, outer))));
+        if (count - i < flatGroup) {
+            mask &= (1u << (count - i)) - 1u;
+        }
+        if (mask == 0u) {
+            continue;
+        }
+        alignas(16) float distances[flatGroup];
+        _mm_store_ps(distances, d2);
+        while (mask != 0u) {
+            const auto lane = static_cast<std::size_t>(std::countr_zero(mask));
+            mask &= mask - 1u;
+            ++met;
+            if (found.size() < limit) {
+                found.emplace_back(distances[lane], photons[i + lane]);
+            }
+        }
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vector3f offset = Vector3f(xs[i], ys[i], zs[i]) - position;
+        const float d2 = offset.dot(offset);
+        if (!isEntire && !(innerSquared <= d2 && d2 < outerSquared)) {
+            continue;
+        }
+        ++met;
+        if (found.size() < limit) {
+            found.emplace_back(d2, photons[i]);
+        }
+    }
+#endif
+}
+
+std::size_t PhotonMap::collectShell(const Vector3f& position, float inner, float outer,
+                                    std::size_t limit,
+                                    std::vector<PhotonMapBuffers::Candidate>& found) const {
+    std::size_t met = 0;
+    if (!flatCells_.empty()) {
+        collect(position, 0, false, inner * inner, outer * outer, limit, found, met);
+    }
+    return met;
+}
+
+float PhotonMap::getFirstBallRadius(const Vector3f& position) const noexcept {
+    // The leaf holding the query point, or the missing subcell where it would be.
+    std::int32_t index = 0;
+    float size = flatCells_.front().size;
+    while (!flatCells_[static_cast<std::size_t>(index)].isLeaf) {
+        const FlatCell& cell = flatCells_[static_cast<std::size_t>(index)];
+        const int subcell = (position.getX() >= cell.centre.getX() ? 1 : 0) |
+                            (position.getY() >= cell.centre.getY() ? 2 : 0) |
+                            (position.getZ() >= cell.centre.getZ() ? 4 : 0);
+        size = cell.size * 0.5f;
+        index = cell.subcells[static_cast<std::size_t>(subcell)];
+        if (index < 0) {
+            // An empty subcell: its photons, if any, are in the neighbouring ones.
+            return 2.0f * size;
+        }
+    }
+    const FlatCell& leaf = flatCells_[static_cast<std::size_t>(index)];
+    // Photons mostly lie on surfaces: a disc through the leaf, of the leaf's density, that
+    // holds twice the wanted photons.
+    return size * std::sqrt(2.0f * static_cast<float>(gatherSize) /
+                            (filterPi * static_cast<float>(std::max(leaf.count, 1))));
 }
 
 void PhotonMap::filter(PhotonMapBuffers& buffers, float radiusSquaredScale) noexcept {

@@ -4,12 +4,20 @@
 #include "graphics/UnitVector3f.hpp"
 #include "graphics/Vector3f.hpp"
 #include "interaction/Light.hpp"
+#include "interaction/LightStream.hpp"
 #include "transport/Photon.hpp"
 #include "transport/PhotonMapBuffers.hpp"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace korvane::graphics {
+class OctreeBound;
+class OctreeCell;
+}  // namespace korvane::graphics
 
 namespace lumicorder2::transport {
 
@@ -23,7 +31,9 @@ namespace lumicorder2::transport {
 /// A gather returns the `gatherSize` photons nearest to the query point (ties broken by their
 /// place in the map), or all of them in a smaller map. It searches in growing spherical shells
 /// whose first radius comes from the map's mean density, halving a shell's volume whenever it
-/// holds too many photons to sort.
+/// holds too many photons to sort. The shells select their photons from a ball of nearby
+/// photons, gathered from the octree once (again only when a shell leaves it), whose radius
+/// comes from the density of the leaf the query point falls in.
 ///
 /// Life of a frame, on the render thread: `clear`, `addPhoton` for each photon, `build`. Then,
 /// until the next `clear`, the map does not change and any number of threads may `gather` at
@@ -115,6 +125,51 @@ private:
     /// half-open cube holds the photons on its upper faces too.
     float getCubeSize() const noexcept;
 
+    /// One octree cell in the flat copy the gathers walk: its bound, the bound of its photons,
+    /// and either its subcells (indices into the cells, −1 where there is none) or, for a leaf
+    /// (`isLeaf`), its photons' range in the flat photon arrays.
+    struct FlatCell {
+        korvane::graphics::Vector3f centre;
+        float size = 0.0f;
+        korvane::graphics::Vector3f lower = korvane::graphics::Vector3f::maximum;
+        korvane::graphics::Vector3f upper = korvane::graphics::Vector3f::minimum;
+        std::int32_t first = 0;
+        std::int32_t count = 0;
+        bool isLeaf = false;
+        std::array<std::int32_t, 8> subcells{-1, -1, -1, -1, -1, -1, -1, -1};
+    };
+
+    /// The photons a gather tests at once.
+    static constexpr std::size_t flatGroup = 4;
+
+    /// Appends a flat copy of `cell` (with bound `bound`) and of its subcells, the photons of
+    /// its leaves in the order the octree visits them; returns its index.
+    std::int32_t flatten(const korvane::graphics::OctreeCell& cell,
+                         const korvane::graphics::OctreeBound& bound);
+
+    /// Appends to `found` (up to `limit` entries) the photons of the flat cell `index` whose
+    /// squared distance d² from `position` has innerSquared ≤ d² < outerSquared, in the
+    /// octree's order, and counts them all in `met`; `isEntire`: every photon of the cell has.
+    void collect(const korvane::graphics::Vector3f& position, std::int32_t index, bool isEntire,
+                 float innerSquared, float outerSquared, std::size_t limit,
+                 std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const;
+
+    /// `collect` for a leaf.
+    void collectLeaf(const korvane::graphics::Vector3f& position, const FlatCell& leaf,
+                     bool isEntire, float innerSquared, float outerSquared, std::size_t limit,
+                     std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const;
+
+    /// The photons of the shell [inner, outer) around `position` as the octree walk of an
+    /// `OctreeVisitorPhoton` finds them: at most `limit` of them appended to `found`, in the
+    /// same order; returns how many there are.
+    std::size_t collectShell(const korvane::graphics::Vector3f& position, float inner, float outer,
+                             std::size_t limit,
+                             std::vector<PhotonMapBuffers::Candidate>& found) const;
+
+    /// The radius of a gather's first ball of nearby photons: one that should hold twice the
+    /// wanted photons at the density of the octree leaf the query point falls in.
+    float getFirstBallRadius(const korvane::graphics::Vector3f& position) const noexcept;
+
     /// Applies the filter to the gathered streams.
     static void filter(PhotonMapBuffers& buffers, float radiusSquaredScale) noexcept;
 
@@ -123,6 +178,19 @@ private:
     korvane::graphics::Vector3f lower_ = korvane::graphics::Vector3f::maximum;
     korvane::graphics::Vector3f upper_ = korvane::graphics::Vector3f::minimum;
     std::unique_ptr<korvane::graphics::Octree<Photon>> octree_;
+    /// The octree's flat copy: the cells (the root first) and the photons' coordinates (one
+    /// array per axis) and addresses, leaf after leaf in the order the octree visits them, each
+    /// leaf padded to a multiple of `flatGroup` entries (null photons at the origin).
+    std::vector<FlatCell> flatCells_;
+    std::vector<float> flatX_;
+    std::vector<float> flatY_;
+    std::vector<float> flatZ_;
+    std::vector<const Photon*> flatPhotons_;
+    /// Each photon's light stream (direction of arrival and power), unpacked once at `build`,
+    /// in the order of the photons.
+    std::vector<interaction::LightStream> streams_;
+    /// Each photon's surface test, unpacked once at `build`, in the order of the photons.
+    std::vector<Photon::SurfaceTest> surfaceTests_;
     std::int32_t octreeDepth_ = 0;
     std::int32_t octreeItemCount_ = 0;
     bool isLogging_;

@@ -10,6 +10,7 @@ void PhotonMapBuffers::reserve(std::int32_t count) {
     streams_.reserve(size);
     distances_.reserve(size);
     candidates_.reserve(size * 2);
+    nearby_.reserve(size * nearbyPerStream);
     reservedCount_ = count;
 }
 

@@ -2,6 +2,7 @@
 
 #include "interaction/LightStream.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -12,12 +13,13 @@ namespace lumicorder2::transport {
 class Photon;
 
 /// The scratch lists of photon gathers: the gathered light streams with their squared
-/// distances from the query point, and the candidates of one search pass (squared distance and
-/// photon). One object belongs to one thread: every render worker keeps its own and hands it
-/// to each gather, so that gathers on several threads never share anything that changes.
-/// Reserved once (`reserve`) and then reused: a gather never grows the lists beyond what it
-/// reserved, so after the first gather of a worker no gather allocates. It also counts the
-/// successful gathers it served, for the caller to add up after a frame.
+/// distances from the query point, the candidates of one search pass (squared distance and
+/// photon), and the photons near the query point that the passes of one gather select from. One
+/// object belongs to one thread: every render worker keeps its own and hands it to each gather, so
+/// that gathers on several threads never share anything that changes. Reserved once (`reserve`) and
+/// then reused: a gather never grows the lists beyond what it reserved, so after the first gather
+/// of a worker no gather allocates. It also counts the successful gathers it served, for the caller
+/// to add up after a frame.
 class PhotonMapBuffers {
 public:
     /// A pass candidate: pairs order by distance, then by photon address, so the selection of
@@ -27,8 +29,12 @@ public:
     /// Nothing reserved.
     PhotonMapBuffers() = default;
 
-    /// The streams and distances to at least `count`, the candidates to at least 2 × count; a
-    /// count not above the one already reserved changes nothing.
+    /// The nearby photons a gather of `count` streams may hold per stream.
+    static constexpr std::size_t nearbyPerStream = 32;
+
+    /// The streams and distances to at least `count`, the candidates to at least 2 × count, the
+    /// nearby photons to at least `nearbyPerStream` × count; a count not above the one already
+    /// reserved changes nothing.
     void reserve(std::int32_t count);
 
     /// The number of streams reserved for (the largest count given to `reserve`).
@@ -49,6 +55,10 @@ public:
 
     const std::vector<Candidate>& getCandidates() const noexcept { return candidates_; }
 
+    /// Every photon within a radius of the query point (squared distance and photon), in the
+    /// octree's order, for a gather to select its passes from without walking the octree again.
+    std::vector<Candidate>& getNearby() noexcept { return nearby_; }
+
     /// The storage the lists hold now (capacities), for callers that check that reuse does
     /// not reallocate.
     std::size_t getStreamCapacity() const noexcept { return streams_.capacity(); }
@@ -56,6 +66,8 @@ public:
     std::size_t getDistanceCapacity() const noexcept { return distances_.capacity(); }
 
     std::size_t getCandidateCapacity() const noexcept { return candidates_.capacity(); }
+
+    std::size_t getNearbyCapacity() const noexcept { return nearby_.capacity(); }
 
     /// Successful gathers served since construction or the last `resetGatherCount`.
     std::int64_t getGatherCount() const noexcept { return gatherCount_; }
@@ -68,6 +80,7 @@ private:
     std::vector<interaction::LightStream> streams_;
     std::vector<float> distances_;
     std::vector<Candidate> candidates_;
+    std::vector<Candidate> nearby_;
     std::int32_t reservedCount_ = 0;
     std::int64_t gatherCount_ = 0;
 };

@@ -392,6 +392,125 @@ TEST(PhotonMap, VisitorMeetsExactlyThePhotonsOfTheShell) {
     }
 }
 
+/// The photons a gather keeps, in the order it returns them, as a search of growing shells
+/// that walks the octree with the visitor for every shell finds them: the first radius from
+/// the map's mean density, a shell's volume halved while it holds more than twice the wanted
+/// photons, the candidates of a shell in the octree's order (sorted only where the shell
+/// holds more than are still wanted), then a shell grown for the missing ones.
+std::vector<std::pair<float, UnitVector3f>> shellSearch(const PhotonMap& map, const Vector3f& query,
+                                                        const UnitVector3f& normal) {
+    std::vector<std::pair<float, UnitVector3f>> kept;
+    const std::size_t wanted = PhotonMap::gatherSize;
+    const float size = map.getOctree()->getSize();
+    const float cell = std::ldexp(size, -(map.getOctreeDepth() - 1));
+    const float density =
+        (static_cast<float>(map.getOctreeItemCount()) * 0.5f) / (cell * cell * cell);
+    float outer = std::cbrt(2.0f * static_cast<float>(wanted) / density * 0.23873241f);
+    if (!(outer > 0.0f) || !std::isfinite(outer)) {
+        outer = size;
+    }
+    float inner = 0.0f;
+    std::size_t held = 0;
+    while (held < wanted && held < static_cast<std::size_t>(map.getOctreeItemCount())) {
+        std::vector<PhotonMapBuffers::Candidate> candidates;
+        OctreeVisitorPhoton visitor(&candidates, 2 * wanted, query, inner, outer);
+        map.getOctree()->visit(visitor);
+        if (visitor.getCountMet() > 2 * wanted) {
+            const float halved = std::cbrt((inner * inner * inner + outer * outer * outer) * 0.5f);
+            if (halved < outer && halved > inner) {
+                outer = halved;
+                continue;
+            }
+        }
+        std::size_t taken = candidates.size();
+        if (taken >= wanted - held) {
+            taken = wanted - held;
+            std::partial_sort(candidates.begin(),
+                              candidates.begin() + static_cast<std::ptrdiff_t>(taken),
+                              candidates.end());
+        }
+        for (std::size_t i = 0; i < taken; ++i) {
+            const Photon& photon = *candidates[i].second;
+            if (normal.isZero() || photon.isOnSurfaceOf(normal)) {
+                kept.emplace_back(candidates[i].first, photon.getDirection());
+            }
+        }
+        held += taken;
+        if (std::isinf(outer)) {
+            break;
+        }
+        inner = outer;
+        float grown =
+            held > 0
+                ? outer * std::cbrt(static_cast<float>(wanted) / static_cast<float>(held) * 1.125f)
+                : outer * 1.2599209f;
+        if (!(grown > outer)) {
+            grown = std::nextafter(outer, std::numeric_limits<float>::infinity());
+        }
+        outer = grown;
+    }
+    return kept;
+}
+
+TEST(PhotonMap, GatherKeepsThePhotonsOfTheShellSearchInItsOrder) {
+    // Not only the same photons as the shell search but the same order, on which the sums
+    // over them depend: dense clusters (balls too full to keep), surfaces with normals, tiny
+    // maps, photons at equal distances on a lattice, and queries outside the map's bound.
+    struct Case {
+        const char* name;
+        int count;
+        Layout layout;
+        bool isLattice;
+    };
+
+    const Case cases[] = {
+        {"uniform", 3000, Layout::uniform, false}, {"clustered", 8000, Layout::clustered, false},
+        {"plane", 3000, Layout::plane, false},     {"edge", 3000, Layout::edge, false},
+        {"tiny", 7, Layout::uniform, false},       {"lattice", 0, Layout::uniform, true}};
+    for (const Case& c : cases) {
+        PhotonMap map(8000, false);
+        fill(map, 51u, c.count, c.layout);
+        if (c.isLattice) {
+            for (int i = 0; i < 1000; ++i) {
+                map.addPhoton(Light::one,
+                              Vector3f(static_cast<float>(i % 10), static_cast<float>(i / 10 % 10),
+                                       static_cast<float>(i / 100)) *
+                                  0.125f,
+                              UnitVector3f(static_cast<float>(i % 7) - 3.0f, 1.0f, 2.0f));
+            }
+        }
+        map.build();
+        std::mt19937 generator(52u);
+        std::uniform_real_distribution<float> around(-1.6f, 1.6f);
+        PhotonMapBuffers buffers;
+        for (int i = 0; i < 150; ++i) {
+            Vector3f query(around(generator), around(generator), around(generator));
+            if (i % 5 == 0) {
+                query = Vector3f(0.3f, -0.2f, 0.1f) + query * 0.004f;
+            } else if (c.isLattice && i % 5 == 1) {
+                query = Vector3f(0.5625f, 0.5625f, 0.5625f);
+            } else if (i % 5 == 2) {
+                query = query * 3.0f;
+            }
+            const UnitVector3f normal =
+                c.layout == Layout::edge && i % 2 == 0 ? UnitVector3f::zAxis : UnitVector3f();
+            const auto expected = shellSearch(map, query, normal);
+            const PhotonMapBuffers* result = map.gather(query, normal, buffers);
+            if (expected.empty()) {
+                EXPECT_EQ(nullptr, result) << c.name << " " << i;
+                continue;
+            }
+            ASSERT_NE(nullptr, result) << c.name << " " << i;
+            ASSERT_EQ(expected.size(), result->getStreams().size()) << c.name << " " << i;
+            for (std::size_t k = 0; k < expected.size(); ++k) {
+                EXPECT_EQ(expected[k].first, result->getDistances()[k]) << c.name << " " << i;
+                EXPECT_EQ(expected[k].second, result->getStreams()[k].getDirection())
+                    << c.name << " " << i;
+            }
+        }
+    }
+}
+
 TEST(PhotonMap, ShellTakesItsInnerRadiusButNotItsOuterOne) {
     PhotonMap map(10, false);
     const float xs[] = {0.5f, 1.0f, 1.5f, 2.0f, 3.0f};
