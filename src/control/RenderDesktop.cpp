@@ -234,14 +234,15 @@ void RenderDesktop::getFormattingNames(std::vector<std::string>& names) const {
 void RenderDesktop::writeImage(int formatIndex, std::ostream& stream) {
     const ThreadSync sync(*lock_);
     const ThreadSuspension suspension(*renderThread_);
+    const imaging::PictureProvenance provenance = RenderProvenance::make(
+        fileNameStemText_, *renderData_, workerCount_.load(), commandLineText_);
     if (formatIndex == errorMapFormatIndex) {
         imaging::ErrorMapPicture::write(
-            renderData_->getState()->getImageAccumulation().getMoments(), noiseTarget_, stream);
+            renderData_->getState()->getImageAccumulation().getMoments(), noiseTarget_, provenance,
+            stream);
         return;
     }
     converter_.setAdaptationLuminance(getEffectiveAdaptationLuminance());
-    const imaging::PictureProvenance provenance = RenderProvenance::make(
-        fileNameStemText_, *renderData_, workerCount_.load(), commandLineText_);
     imaging::writeByIndex(*renderData_->getImage(), converter_, formatIndex, provenance, stream);
 }
 

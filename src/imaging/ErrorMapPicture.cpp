@@ -180,7 +180,8 @@ void ErrorMapPicture::makePixels(const PixelMoments& moments, double target, int
     }
 }
 
-void ErrorMapPicture::write(const PixelMoments& moments, double target, std::ostream& stream) {
+void ErrorMapPicture::write(const PixelMoments& moments, double target,
+                            const PictureProvenance& provenance, std::ostream& stream) {
     std::vector<std::uint8_t> pixels;
     PngLibrary::Encoding encoding;
     makePixels(moments, target, encoding.width, encoding.height, pixels);
@@ -190,6 +191,7 @@ void ErrorMapPicture::write(const PixelMoments& moments, double target, std::ost
     encoding.texts.push_back({"Description",
                               "estimated relative standard error of each pixel's mean luminance, "
                               "logarithmic scale from 0.1 % to 100 %; grey: no estimate yet"});
+    PngLibrary::addProvenance(provenance, encoding);
     PngLibrary::write(stream, encoding);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/PictureProvenance.hpp"
 #include "imaging/PixelMoments.hpp"
 
 #include <cstdint>
@@ -33,8 +34,10 @@ public:
     static void makePixels(const PixelMoments& moments, double target, int& width, int& height,
                            std::vector<std::uint8_t>& pixels);
 
-    /// Writes the picture as a PNG file (with a "Software" and a "Description" text).
-    static void write(const PixelMoments& moments, double target, std::ostream& stream);
+    /// Writes the picture as a PNG file (with a "Software" and a "Description" text, then the
+    /// provenance's texts, as every picture of a render carries them).
+    static void write(const PixelMoments& moments, double target,
+                      const PictureProvenance& provenance, std::ostream& stream);
 };
 
 }  // namespace lumicorder2::imaging

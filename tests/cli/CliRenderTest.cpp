@@ -185,6 +185,9 @@ TEST(CliRender, SlowNoiseTargetStopsWhenThePixelsMeetIt) {
         };
         EXPECT_GE(word(16), 12u);
         EXPECT_GT(word(20), 8u);
+        // Like every picture of a render, it says how it was made.
+        EXPECT_NE(picture.find("tEXtScene SHA-256"), std::string::npos);
+        EXPECT_NE(picture.find("tEXtFrames"), std::string::npos);
     }
 }
 
