@@ -1,9 +1,12 @@
 #include "control/RenderingOptions.hpp"
 
+#include "utility/Exception.hpp"
 #include "utility/Float01.hpp"
+#include "utility/SerializerIn.hpp"
 #include "utility/SerializerItems.hpp"
 
 #include <algorithm>
+#include <string>
 
 namespace lumicorder2::control {
 
@@ -54,6 +57,16 @@ void RenderingOptions::read(korvane::utility::SerializerIn& in) {
     readItem(in, "isRasterizerLogging", isRasterizerLogging_);
     readPhotonRadiusAlpha(in);
     validate();
+    // Checked here, so that a mistyped size is reported with its file before a session that
+    // would allocate it has begun (and has written any file).
+    const char* tooLarge = photonMapSize_ > maxPhotonMapSize ? "photon map size too large"
+                           : emitterPathLengthLimit_ > maxEmitterPathLengthLimit
+                               ? "emitter path length limit too large"
+                               : nullptr;
+    if (tooLarge != nullptr) {
+        throw korvane::utility::Exception(
+            std::string(tooLarge) + "\n(file: " + in.getFileName() + ")", className, "read");
+    }
 }
 
 void RenderingOptions::readPhotonRadiusAlpha(korvane::utility::SerializerIn& in) {

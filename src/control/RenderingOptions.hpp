@@ -20,6 +20,12 @@ class RenderingOptions : public RenderingOptionsImmutable {
 public:
     static constexpr const char* className = "lumicorder2::control::RenderingOptions";
     static constexpr const char* classDescription = "all options for controlling a rendering";
+    /// The most photons a photon map may hold, 2^27 (20 bytes each, about 2.7 GB): a larger
+    /// map is refused when the options are read, before any session allocates it.
+    static constexpr int maxPhotonMapSize = 1 << 27;
+    /// The longest emitter path, 2^20 nodes (272 bytes each): each emitter path keeps an array
+    /// of that many nodes.
+    static constexpr int maxEmitterPathLengthLimit = 1 << 20;
 
     /// The defaults: 240 seconds between saves, adaptation luminance 30 cd/m², 1 emitter path,
     /// 50000 photons, emittance threshold 10 W, path length limits 16, end thresholds 0, the
@@ -95,7 +101,10 @@ public:
     /// at least 1; the adaptation luminance is above 0 (else 0.0001); the emittance threshold is
     /// at least 0; the end thresholds are within [0, 1]; the photon radius alpha is within
     /// [0.1, 1]. Not-a-number floats count as too low. A file that ends after
-    /// "isRasterizerLogging" has the photon radius alpha 1 (the radius kept).
+    /// "isRasterizerLogging" has the photon radius alpha 1 (the radius kept). A photon map size
+    /// above maxPhotonMapSize or an emitter path length limit above maxEmitterPathLengthLimit
+    /// throws `Exception` "photon map size too large" or "emitter path length limit too large"
+    /// with the file.
     void read(korvane::utility::SerializerIn& in);
 
     /// Every field equal, the fixed part and the display description included.

@@ -60,6 +60,11 @@ TEST(CliMalformedInput, EveryCommandFailsWithTheReasonAndTheFileAndChangesNothin
              replaceOnce(text, ">16</imageHeight>", ">100000</imageHeight>");
          },
          "image size too large"},
+        {"photon map beyond the limit", false, ".options.lx.xml",
+         [](std::string& text) {
+             replaceOnce(text, ">2000</photonMapSize>", ">2000000000</photonMapSize>");
+         },
+         "photon map size too large"},
         {"nan in the options", false, ".options.lx.xml",
          [](std::string& text) {
              replaceOnce(text, ">30</tonemapAdaptationLuminance>",

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace lumicorder2::control {
@@ -253,33 +254,62 @@ TEST(RenderingOptions, ReadingValidatesTheProjection) {
     EXPECT_EQ(projection.getLensDiameter(), 0.0f);
 }
 
-TEST(RenderingOptions, ImageSizeBeyondTheLimitIsAnErrorOfTheFile) {
+TEST(RenderingOptions, SizesBeyondTheirLimitsAreErrorsOfTheFile) {
+    // 2^27 pixels and photons and 2^20 emitter path nodes are the most; 100000 x 100000
+    // pixels also overflow 32 bits.
     struct Case {
-        const char* width;
-        const char* height;
-        bool isAccepted;
+        const char* name;
+        std::function<void(OptionsItems&)> set;
+        const char* message;  // null: accepted
     };
 
-    // 2^27 pixels are the most; 100000 x 100000 also overflows 32 bits.
     const Case cases[] = {
-        {"16384", "8192", true},
-        {"16384", "8193", false},
-        {"100000", "100000", false},
-        {"2147483647", "2", false},
+        {"largest",
+         [](OptionsItems& items) {
+             items.imageWidth = "16384";
+             items.imageHeight = "8192";
+             items.photonMapSize = "134217728";
+             items.emitterPathLengthLimit = "1048576";
+         },
+         nullptr},
+        {"one row more",
+         [](OptionsItems& items) {
+             items.imageWidth = "16384";
+             items.imageHeight = "8193";
+         },
+         "image size too large"},
+        {"beyond 32 bits",
+         [](OptionsItems& items) {
+             items.imageWidth = "100000";
+             items.imageHeight = "100000";
+         },
+         "image size too large"},
+        {"widest",
+         [](OptionsItems& items) {
+             items.imageWidth = "2147483647";
+             items.imageHeight = "2";
+         },
+         "image size too large"},
+        {"one photon more", [](OptionsItems& items) { items.photonMapSize = "134217729"; },
+         "photon map size too large"},
+        {"most photons", [](OptionsItems& items) { items.photonMapSize = "2147483647"; },
+         "photon map size too large"},
+        {"one node more", [](OptionsItems& items) { items.emitterPathLengthLimit = "1048577"; },
+         "emitter path length limit too large"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+        SCOPED_TRACE(c.name);
         OptionsItems items;
-        items.imageWidth = c.width;
-        items.imageHeight = c.height;
+        c.set(items);
         try {
             const RenderingOptions options = readOptions(optionsDocument(items));
-            EXPECT_TRUE(c.isAccepted);
-            EXPECT_EQ(std::to_string(options.getImageHeight()), c.height);
+            EXPECT_EQ(nullptr, c.message);
+            EXPECT_EQ(8192, options.getImageHeight());
+            EXPECT_EQ(134217728, options.getPhotonMapSize());
         } catch (const korvane::utility::Exception& exception) {
-            EXPECT_FALSE(c.isAccepted);
+            ASSERT_NE(nullptr, c.message);
             EXPECT_EQ(std::string(exception.getMessage()),
-                      std::string("image size too large\n(file: ") + test::fileName + ")");
+                      std::string(c.message) + "\n(file: " + test::fileName + ")");
         }
     }
 }
