@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 
 namespace lumicorder2::platform_ui {
@@ -90,6 +91,11 @@ int ProgramEntry::handOver(const std::optional<std::string>& fileName) {
     const InstanceServer::Answer answer =
         InstanceServer::handOver(InstanceServer::getDefaultName(), fileName);
     if (answer.isTaken) {
+        // Said on the terminal too, for a copy started from one.
+        const std::string said =
+            fileName ? "lumicorder2: already running; " + *fileName + " was handed to it\n"
+                     : std::string("lumicorder2: already running; its window is in front\n");
+        std::fputs(said.c_str(), stderr);
         return 0;
     }
     const QString text =

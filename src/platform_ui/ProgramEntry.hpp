@@ -37,7 +37,8 @@ public:
     static int run(int& argc, char** argv);
 
     /// A second copy's part: hands the file (or none) to the running copy. Returns 0 when it
-    /// took it; otherwise shows why in a message box and returns 1.
+    /// took it (and says so on standard error); otherwise shows why in a message box and
+    /// returns 1.
     static int handOver(const std::optional<std::string>& fileName);
 
     /// The absolute path of the file named on the command line (the first argument after the

@@ -247,6 +247,31 @@ TEST(ImagePaneSlideable, CursorPixelIsReportedAsTheMouseMoves) {
     EXPECT_EQ(reported[1], QPoint(-1, -1));
 }
 
+TEST(ImagePaneSlideable, KeysMoveALargePicture) {
+    Pane p(1000, 1000);
+    EXPECT_TRUE(p.pane.focusPolicy() & Qt::TabFocus);
+
+    struct Case {
+        Qt::Key key;
+        QPoint scroll;
+    };
+
+    const int page = p.pane.viewport()->height();
+    const Case cases[] = {{Qt::Key_Right, {20, 0}},
+                          {Qt::Key_Down, {20, 20}},
+                          {Qt::Key_PageDown, {20, 20 + page}},
+                          {Qt::Key_Left, {0, 20 + page}}};
+    for (const Case& c : cases) {
+        QTest::keyClick(&p.pane, c.key);
+        EXPECT_EQ(
+            QPoint(p.pane.horizontalScrollBar()->value(), p.pane.verticalScrollBar()->value()),
+            c.scroll)
+            << c.key;
+    }
+    // The picture moved with the scroll bars.
+    EXPECT_EQ(p.pane.pixelAt(QPointF(0, 0)), QPoint(0, 20 + page));
+}
+
 TEST(ImagePaneSlideable, BackBufferIsLayoutZeroWithoutRowPadding) {
     ImagePaneSlideable pane;
     int* pixels = reinterpret_cast<int*>(1);
