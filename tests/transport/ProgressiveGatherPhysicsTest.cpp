@@ -2,10 +2,10 @@
 #include "graphics/Vector3f.hpp"
 #include "modelling/Ray.hpp"
 #include "transport/EyePath.hpp"
-#include "transport/EyePathTestScenes.hpp"
 #include "transport/Illumination.hpp"
 #include "transport/IlluminationBuffers.hpp"
 #include "transport/LightingTestScenes.hpp"
+#include "transport/PhysicsTestScenes.hpp"
 #include "transport/SamplingControl.hpp"
 
 #include <gtest/gtest.h>
@@ -22,17 +22,11 @@ namespace {
 
 using korvane::graphics::UnitVector3f;
 using korvane::graphics::Vector3f;
-using test::EyePathTestScenes;
-using test::LightingTestScenes;
 using test::LitScene;
+using test::PhysicsTestScenes;
 
 constexpr double pi = 3.14159265358979;
 constexpr int checkpoints[] = {16, 64, 256};
-
-Vector3f grey(double value) {
-    const auto v = static_cast<float>(value);
-    return Vector3f(v, v, v);
-}
 
 struct Probe {
     Vector3f origin;
@@ -50,64 +44,46 @@ struct Scene {
     double slopeLimit;
 };
 
-/// A black 1 × 1 emitter of exitance 4 at height 2 over a grey floor of reflectivity 0.5, lit
+/// A black 1 × 1 emitter of exitance 4 at height 2 over a grey plane of reflectivity 0.5, lit
 /// by the direct photon map alone. Probes on a line from below the emitter's centre outward,
-/// where the irradiance bends most and a wide gather blurs it most: E from the form factor
-/// (midpoint rule), L = ρ E ÷ π.
+/// where the irradiance bends most and a wide gather blurs it most: L = ρ E ÷ π with E from the
+/// form factor.
 Scene squareOverFloor() {
     constexpr double exitance = 4.0;
     constexpr double reflectivity = 0.5;
     constexpr double height = 2.0;
-    Scene scene{"square emitter over a plane", "", {}, 600, 1, -1.0 / 3.0 + 0.05};
-    scene.document = LightingTestScenes::document(
-        {EyePathTestScenes::matte("floor", grey(reflectivity)),
-         EyePathTestScenes::matte("lamp", grey(0.0), grey(exitance))},
-        {LightingTestScenes::block("floor", Vector3f(8.0f, 0.1f, 8.0f), "floor"),
-         LightingTestScenes::block("lamp", Vector3f(1.0f, 0.001f, 1.0f), "lamp"),
-         LightingTestScenes::instance("root", {{"floor", Vector3f(-4.0f, -0.1f, -4.0f)},
-                                               {"lamp", Vector3f(-0.5f, 2.0f, -0.5f)}})});
+    Scene scene{"square emitter over a plane",
+                PhysicsTestScenes::emitterOverPlane(exitance, reflectivity, height),
+                {},
+                600,
+                1,
+                -1.0 / 3.0 + 0.05};
     for (int i = 0; i < 12; ++i) {
         const double x = 0.1 * i;
-        constexpr int steps = 200;
-        double sum = 0.0;
-        for (int a = 0; a < steps; ++a) {
-            for (int b = 0; b < steps; ++b) {
-                const double dx = -0.5 + (a + 0.5) / steps - x;
-                const double dz = -0.5 + (b + 0.5) / steps - 0.05;
-                const double r2 = dx * dx + dz * dz + height * height;
-                sum += height * height / (r2 * r2);
-            }
-        }
-        const double irradiance = exitance / pi * sum / (steps * steps);
+        const double irradiance = exitance * PhysicsTestScenes::squareFormFactor(x, 0.05, height);
         scene.probes.push_back({Vector3f(static_cast<float>(x), 1.0f, 0.05f),
                                 Vector3f(0.0f, -1.0f, 0.0f), reflectivity * irradiance / pi});
     }
     return scene;
 }
 
-/// A closed room (4 × 4 × 4) whose walls reflect 0.5 and emit 1: every point shows
-/// M ÷ π ÷ (1 − ρ) (up to the series cut by the photon path length). Probes look at points of
-/// the floor near one of its corners, where a gather's disk reaches past the floor's edge and
-/// finds photons on part of it only. That bias is proportional to the share of the disk beyond
-/// the edge, which shrinks with the radius r (∝ frames^(−1/6)) rather than with r², and it
-/// ends only once the radius is below the probe's distance to the edge: the error falls more
+/// The closed room of `PhysicsTestScenes::furnace` (walls reflecting 0.5 and emitting 1): every
+/// point shows M ÷ π ÷ (1 − ρ) (up to the series cut by the photon path length). Probes look at
+/// points of the floor near one of its corners, where a gather's disk reaches past the floor's
+/// edge and finds photons on part of it only. That bias is proportional to the share of the disk
+/// beyond the edge, which shrinks with the radius r (∝ frames^(−1/6)) rather than with r², and
+/// it ends only once the radius is below the probe's distance to the edge: the error falls more
 /// slowly than in the open plane over these frames, so the limit asks only that it falls.
 Scene furnaceCorner() {
     constexpr double reflectivity = 0.5;
     constexpr double exitance = 1.0;
     constexpr std::int32_t pathLength = 12;
-    Scene scene{"furnace corner", "", {}, 3000, pathLength, -0.05};
-    scene.document = LightingTestScenes::document(
-        {EyePathTestScenes::matte("wall", grey(reflectivity), grey(exitance))},
-        {LightingTestScenes::block("slabY", Vector3f(4.2f, 0.1f, 4.2f), "wall"),
-         LightingTestScenes::block("slabX", Vector3f(0.1f, 4.0f, 4.0f), "wall"),
-         LightingTestScenes::block("slabZ", Vector3f(4.0f, 4.0f, 0.1f), "wall"),
-         LightingTestScenes::instance("root", {{"slabY", Vector3f(-2.1f, -0.1f, -2.1f)},
-                                               {"slabY", Vector3f(-2.1f, 4.0f, -2.1f)},
-                                               {"slabX", Vector3f(-2.1f, 0.0f, -2.0f)},
-                                               {"slabX", Vector3f(2.0f, 0.0f, -2.0f)},
-                                               {"slabZ", Vector3f(-2.0f, 0.0f, -2.1f)},
-                                               {"slabZ", Vector3f(-2.0f, 0.0f, 2.0f)}})});
+    Scene scene{"furnace corner",
+                PhysicsTestScenes::furnace(reflectivity, exitance),
+                {},
+                3000,
+                pathLength,
+                -0.05};
     const double expected =
         exitance / pi * (1.0 - std::pow(reflectivity, pathLength + 1)) / (1.0 - reflectivity);
     for (const double d : {0.05, 0.1, 0.2, 0.3}) {
