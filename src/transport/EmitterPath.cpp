@@ -230,7 +230,7 @@ std::int32_t EmitterPath::getStreamsAt(const SpacetimeIndex& spacetimeIndex,
         const EmitterPathNode& source = nodes_[static_cast<std::size_t>(j)];
         Ray ray;
         source.makeRayTo(target, ray);
-        if (spacetimeIndex.isOccluded(ray, node.getObjectId())) {
+        if (spacetimeIndex.isOccluded(ray, target, node.getObjectId())) {
             continue;
         }
         const UnitVector3f& direction = ray.getDirection();

@@ -38,12 +38,24 @@ bool SpacetimeIndex::getIntersection(const modelling::Ray& ray,
 }
 
 bool SpacetimeIndex::isOccluded(const modelling::Ray& ray,
+                                const korvane::graphics::Vector3f& target,
                                 const modelling::ObjectRenderableId& targetId) const {
     if (ray.isInward()) {
         return true;
     }
     modelling::Intersection intersection;
-    return getIntersection(ray, intersection) && intersection.getId() != targetId;
+    if (!getIntersection(ray, intersection) || intersection.getId() == targetId) {
+        return false;
+    }
+    if (!intersection.getId().isSamePlacement(targetId)) {
+        return true;
+    }
+    // A point on an edge or corner is on every triangle meeting there, and the nearest-hit
+    // tie may name a neighbour of the target part: that neighbour, met where the point is,
+    // is the same surface.
+    const korvane::graphics::Vector3f toHit = intersection.getPosition() - ray.getOrigin();
+    const korvane::graphics::Vector3f toTarget = target - ray.getOrigin();
+    return toHit.dot(ray.getDirection()) < toTarget.length() * (1.0f - targetTolerance);
 }
 
 SpacetimeIndex& SpacetimeIndex::assign(const SpacetimeIndex& other) noexcept {

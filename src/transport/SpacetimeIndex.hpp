@@ -1,5 +1,6 @@
 #pragma once
 
+#include "graphics/Vector3f.hpp"
 #include "transport/RenderingTime.hpp"
 
 namespace lumicorder2::modelling {
@@ -36,11 +37,17 @@ public:
     virtual bool getIntersection(const modelling::Ray& ray,
                                  modelling::Intersection& intersection) const;
 
-    /// Whether something other than the target part blocks the ray: always for a ray heading
-    /// into the surface it leaves, otherwise when the nearest hit is not on the target (the
-    /// same object, placement and part).
-    virtual bool isOccluded(const modelling::Ray& ray,
+    /// Whether something blocks the ray on its way to the target point, which lies on the
+    /// target part: always for a ray heading into the surface it leaves, otherwise when the
+    /// nearest hit is not on the target (the same object, placement and part). A hit on
+    /// another part of the target's placement where the target point is (no nearer than it,
+    /// to a relative `targetTolerance`) is the surface the point lies on, reached across an
+    /// edge or corner of the target part: it does not block.
+    virtual bool isOccluded(const modelling::Ray& ray, const korvane::graphics::Vector3f& target,
                             const modelling::ObjectRenderableId& targetId) const;
+
+    /// The share of the distance to the target within which a hit still counts as reaching it.
+    static constexpr float targetTolerance = 1.0e-4f;
 
     /// Takes the other index's scene and rendering time.
     virtual SpacetimeIndex& assign(const SpacetimeIndex& other) noexcept;

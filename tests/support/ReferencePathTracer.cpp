@@ -148,7 +148,7 @@ Light ReferencePathTracer::directLight(const interaction::SurfacePoint& point,
     }
     modelling::Ray shadow;
     point.makeRayTo(emitter.getPosition(), shadow);
-    if (index_.isOccluded(shadow, emitter.getId())) {
+    if (index_.isOccluded(shadow, emitter.getPosition(), emitter.getId())) {
         return Light::zero;
     }
     // f cos θ at the point through the diffuse lobe alone, for light leaving along −arriving.

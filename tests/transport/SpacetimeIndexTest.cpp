@@ -13,6 +13,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumicorder2::transport {
@@ -142,7 +143,7 @@ TEST(SpacetimeIndex, SceneWithoutObjectsIsNeverHit) {
     const Ray ray(Vector3f(0.0f, 0.0f, -5.0f), UnitVector3f::zAxis);
     Intersection intersection;
     EXPECT_FALSE(index.getIntersection(ray, intersection));
-    EXPECT_FALSE(index.isOccluded(ray, ObjectRenderableId()));
+    EXPECT_FALSE(index.isOccluded(ray, Vector3f(0.0f, 0.0f, 5.0f), ObjectRenderableId()));
 }
 
 TEST(SpacetimeIndex, FindsTheNearestHit) {
@@ -186,17 +187,89 @@ TEST(SpacetimeIndex, OcclusionIsAHitOnAnythingButTheTarget) {
     const Ray towardsBox(Vector3f(0.5f, 0.7f, -5.0f), UnitVector3f::zAxis);
     Intersection hit;
     ASSERT_TRUE(index.getIntersection(towardsBox, hit));
+    const Vector3f& target = hit.getPosition();
 
     // The target itself does not block the ray to it.
-    EXPECT_FALSE(index.isOccluded(towardsBox, hit.getId()));
-    // Another part of the same object, or another object, does.
-    ObjectRenderableId otherTriangle = hit.getId();
-    otherTriangle.setPartIndex(hit.getId().getPartIndex() == 0 ? 1 : 0);
-    EXPECT_TRUE(index.isOccluded(towardsBox, otherTriangle));
-    EXPECT_TRUE(index.isOccluded(towardsBox, scene.getDefaultId()));
+    EXPECT_FALSE(index.isOccluded(towardsBox, target, hit.getId()));
+    // Another object does; so does the default object, which is never hit.
+    EXPECT_TRUE(index.isOccluded(towardsBox, Vector3f(0.5f, 0.7f, 5.0f), scene.getDefaultId()));
     // Nothing in the way.
     const Ray awayFromBox(Vector3f(0.5f, 0.7f, -5.0f), UnitVector3f::zAxisNegative);
-    EXPECT_FALSE(index.isOccluded(awayFromBox, scene.getDefaultId()));
+    EXPECT_FALSE(index.isOccluded(awayFromBox, Vector3f(0.5f, 0.7f, -9.0f), scene.getDefaultId()));
+}
+
+TEST(SpacetimeIndex, ShadowRayIsNotBlockedBySurfaceItsTargetLiesOn) {
+    // The block's faces are two triangles each. A target on an edge or corner lies on every
+    // triangle meeting there, and the ray's nearest hit may name any of them; whichever the
+    // target is, the ray reaches it. A face of the same object in front of it still blocks.
+    modelling::Scene scene;
+    readScene(scene, sceneDocument("0", "1", blockElement()));
+    const SpacetimeIndex index(scene);
+
+    struct Case {
+        const char* name;
+        Vector3f source;
+        Vector3f target;
+        // Points beside the target, each with the direction it is probed from, naming the
+        // triangles the target may be taken on.
+        std::vector<std::pair<Vector3f, UnitVector3f>> probes;
+        bool isOccluded;
+    };
+
+    const UnitVector3f alongX = UnitVector3f::xAxis;
+    const UnitVector3f alongY = UnitVector3f::yAxis;
+    const UnitVector3f alongZ = UnitVector3f::zAxis;
+    const Case cases[] = {
+        {"inside a face",
+         {0.5f, 0.7f, -5.0f},
+         {0.5f, 0.7f, 0.0f},
+         {{{0.5f, 0.7f, 0.0f}, alongZ}},
+         false},
+        // The face's middle is on its diagonal, whichever way it runs.
+        {"on a face's diagonal",
+         {0.3f, 0.6f, -5.0f},
+         {1.0f, 1.0f, 0.0f},
+         {{{0.5f, 1.0f, 0.0f}, alongZ}, {{1.5f, 1.0f, 0.0f}, alongZ}},
+         false},
+        {"on an edge between two faces",
+         {1.0f, -3.0f, -4.0f},
+         {1.0f, 0.0f, 0.0f},
+         {{{1.0f, 0.05f, 0.0f}, alongZ}, {{1.0f, 0.0f, 0.05f}, alongY}},
+         false},
+        {"on a corner",
+         {-1.0f, -2.0f, -3.0f},
+         {0.0f, 0.0f, 0.0f},
+         {{{0.02f, 0.01f, 0.0f}, alongZ},
+          {{0.01f, 0.02f, 0.0f}, alongZ},
+          {{0.0f, 0.02f, 0.01f}, alongX},
+          {{0.0f, 0.01f, 0.02f}, alongX},
+          {{0.02f, 0.0f, 0.01f}, alongY},
+          {{0.01f, 0.0f, 0.02f}, alongY}},
+         false},
+        {"behind the near face",
+         {0.3f, 0.6f, -5.0f},
+         {1.0f, 1.0f, 2.0f},
+         {{{0.5f, 1.0f, 2.0f}, alongZ}, {{1.5f, 1.0f, 2.0f}, alongZ}},
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [point, direction] : c.probes) {
+            Intersection probed;
+            ASSERT_TRUE(index.getIntersection(Ray(point - direction * 5.0f, direction), probed))
+                << c.name;
+            // Far faces are probed from inside, where their triangles face the probe.
+            Intersection onTarget = probed;
+            if ((probed.getPosition() - point).length() > 1.0e-5f) {
+                ASSERT_TRUE(
+                    index.getIntersection(Ray(point - direction * 1.0f, direction), onTarget))
+                    << c.name;
+            }
+            ASSERT_LT((onTarget.getPosition() - point).length(), 1.0e-5f) << c.name;
+            const Ray shadow(c.source, UnitVector3f(c.target - c.source));
+            EXPECT_EQ(index.isOccluded(shadow, c.target, onTarget.getId()), c.isOccluded)
+                << c.name << ", target triangle " << onTarget.getId().getPartIndex();
+        }
+    }
 }
 
 TEST(SpacetimeIndex, RayIntoTheSurfaceItLeavesIsOccluded) {
@@ -209,7 +282,7 @@ TEST(SpacetimeIndex, RayIntoTheSurfaceItLeavesIsOccluded) {
     ray.setContinuation(Vector3f(0.5f, 0.7f, 0.0f), UnitVector3f::zAxisNegative,
                         ObjectRenderableId(), UnitVector3f::zAxis);
     ASSERT_TRUE(ray.isInward());
-    EXPECT_TRUE(index.isOccluded(ray, scene.getDefaultId()));
+    EXPECT_TRUE(index.isOccluded(ray, Vector3f(0.5f, 0.7f, -5.0f), scene.getDefaultId()));
 }
 
 TEST(SpacetimeIndex, AssignmentTakesSceneAndTime) {
