@@ -317,8 +317,14 @@ bool MeshLarge::finish(const ObjectRenderableId& id, const Query& query, Interse
     hitId.setPartIndex(static_cast<int>(query.best));
     const Ray& ray = query.ray;
     intersection.setPosition(ray.getOrigin() + ray.getDirection() * query.distance);
-    intersection.setNormal(TriangleExplicit::flatNormal(
-        positions_[corners[0]], positions_[corners[1]], positions_[corners[2]]));
+    UnitVector3f normal = TriangleExplicit::flatNormal(
+        positions_[corners[0]], positions_[corners[1]], positions_[corners[2]]);
+    // An open surface has no outside its winding could name: each side is a front, and the
+    // side a ray arrives on is the one it sees.
+    if (!isClosed_ && normal.dot(ray.getDirection()) > 0.0f) {
+        normal = -normal;
+    }
+    intersection.setNormal(normal);
     intersection.setBarycentrics(Vector2<float>(query.u, query.v));
     intersection.setId(hitId);
     distance = query.distance;

@@ -20,10 +20,10 @@ class Ray;
 /// joins exactly two triangles and the winding is consistent everywhere; each connected piece
 /// of a closed mesh is then wound so that (B − A) × (C − B) points outward (positive enclosed
 /// volume). A closed mesh bounds a solid, like `Mesh`; an open one is a thin surface with no
-/// inside. Vertex normals are area-weighted; a triangle interpolates them only where each
-/// corner's normal stays within 45° of its flat normal, so creases stay sharp. Ray queries go
-/// through an `acceleration::Bvh` whose boxes grow as `MeshBvh` grows its own, and answer
-/// exactly as the last-to-first scan `intersectLinear`. Read-only after building.
+/// inside, whose either side is a front. Vertex normals are area-weighted; a triangle interpolates
+/// them only where each corner's normal stays within 45° of its flat normal, so creases stay sharp.
+/// Ray queries go through an `acceleration::Bvh` whose boxes grow as `MeshBvh` grows its own, and
+/// answer exactly as the last-to-first scan `intersectLinear`. Read-only after building.
 class MeshLarge {
 public:
     using Corners = std::array<std::uint32_t, 3>;
@@ -71,7 +71,8 @@ public:
 
     const korvane::graphics::Vector3f& getUpper() const noexcept { return upper_; }
 
-    /// The nearest triangle the ray hits: the answer of intersectLinear, to the bit.
+    /// The nearest triangle the ray hits: the answer of intersectLinear, to the bit. The hit's
+    /// normal is the flat normal, on an open mesh turned toward the side the ray comes from.
     bool intersect(const ObjectRenderableId& id, const Ray& ray, Intersection& intersection,
                    float& distance) const noexcept;
 

@@ -162,6 +162,10 @@ void ObjectMeshLarge::getQualities(const Intersection& intersection, Qualities& 
     UnitVector3f normal =
         TriangleExplicit::flatNormal(mesh_.getPosition(corners[0]), mesh_.getPosition(corners[1]),
                                      mesh_.getPosition(corners[2]));
+    // A hit on an open mesh's back (its normal turned toward the ray, MeshLarge::intersect)
+    // shades that side, and emits nothing: an emitter's light leaves its front only, the side
+    // its emitting points are sampled on.
+    const bool isBack = intersection.getNormal().dot(normal) < 0.0f;
     if (mesh_.isInterpolateNormal(triangleIndex)) {
         const float u = barycentrics.getX();
         const float v = barycentrics.getY();
@@ -171,6 +175,10 @@ void ObjectMeshLarge::getQualities(const Intersection& intersection, Qualities& 
         if (!interpolated.isZero()) {
             normal = interpolated;
         }
+    }
+    if (isBack) {
+        normal = -normal;
+        qualities.setEmitted(CieXyz());
     }
     applyShadingFrame(material, normal, Vector3f::zero, qualities);
 }

@@ -229,6 +229,65 @@ TEST(MeshLargeTest, OpenSurfaceIsHitFromEitherSideAndNotByItsOwnTriangle) {
     }
 }
 
+TEST(ObjectMeshLargeTest, OpenSurfaceShowsTheSideARayArrivesOnAndEmitsFromItsFrontOnly) {
+    // An open square of emitting material (a thin panel, like a vase with no lid): its winding
+    // names no outside, so a ray from either side must meet a surface facing it, with the
+    // shading normal on that side; the emission, sampled on the winding's front only, is seen
+    // from that side only.
+    const Vector3f emitted(2.0f, 2.0f, 2.0f);
+
+    struct Case {
+        const char* name;
+        bool isWoundDown;  // (B − A) × (C − B) along −z
+        float from;        // the side the ray comes from, +1 above, −1 below
+        bool isEmitting;
+    };
+
+    const Case cases[] = {{"wound up, seen from above", false, 1.0f, true},
+                          {"wound up, seen from below", false, -1.0f, false},
+                          {"wound down, seen from above", true, 1.0f, false},
+                          {"wound down, seen from below", true, -1.0f, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Vector3f> positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+        std::vector<Corners> triangles = {{0, 1, 2}, {0, 2, 3}};
+        if (c.isWoundDown) {
+            triangles = {{0, 2, 1}, {0, 3, 2}};
+        }
+        test::MaterialTestFolder folder;
+        folder.write("panel.l2mesh", MeshLargeFile::encode(positions, triangles));
+        using test::PrimitiveTestDocument;
+        Scene scene;
+        scene.setImageDirectory(folder.prefix());
+        PrimitiveTestDocument::read(
+            scene, PrimitiveTestDocument::scene(
+                       {PrimitiveTestDocument::material("lamp", emitted)},
+                       {PrimitiveTestDocument::object(
+                           "ObjectMeshLarge", "panel",
+                           PrimitiveTestDocument::stringItem("companionFile", "panel.l2mesh") +
+                               PrimitiveTestDocument::stringItem("materialRef", "lamp"))}));
+        const auto* panel = dynamic_cast<const ObjectMeshLarge*>(scene.getObject(0));
+        ASSERT_NE(nullptr, panel);
+        ASSERT_FALSE(panel->getMeshLarge().isClosed());
+
+        const UnitVector3f toward(Vector3f(0.1f, 0.2f, -c.from));
+        const Ray ray(Vector3f(0.4f, 0.3f, 0.0f) - toward * 3.0f, toward);
+        Intersection hit;
+        float distance = 0.0f;
+        ASSERT_TRUE(panel->intersect(ObjectRenderableId(panel), ray, hit, distance));
+        EXPECT_LT(hit.getNormal().dot(toward), 0.0f);
+        Intersection linear;
+        float linearDistance = 0.0f;
+        ASSERT_TRUE(
+            panel->intersectLinearLarge(ObjectRenderableId(panel), ray, linear, linearDistance));
+        EXPECT_EQ(linear.getNormal().dot(toward), hit.getNormal().dot(toward));
+        Qualities qualities;
+        panel->getQualities(hit, qualities);
+        EXPECT_LT(qualities.getTangent().dot(toward), 0.0f);
+        EXPECT_EQ(qualities.getEmitted().getY(), c.isEmitting ? emitted.getY() : 0.0f);
+    }
+}
+
 TEST(MeshLargeFileTest, RoundTripKeepsEveryBit) {
     std::vector<Vector3f> positions;
     std::vector<Corners> triangles;
