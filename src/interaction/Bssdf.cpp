@@ -130,6 +130,28 @@ float Bssdf::getTransmittedShare(const UnitVector3f& direction) const noexcept {
     return 1.0f - fresnelReflectance(getNormal().dot(direction), relativeIndex_);
 }
 
+float Bssdf::getSampledDensityFactor(const UnitVector3f& incoming,
+                                     const UnitVector3f& outgoing) const noexcept {
+    if (transparency_ == 0.0f) {
+        return 1.0f;
+    }
+    const UnitVector3f& normal = getNormal();
+    const float cosineV = -normal.dot(incoming);
+    const float cosineO = normal.dot(outgoing);
+    if (!(cosineV >= 0.0f && cosineO < 0.0f)) {
+        return 1.0f;
+    }
+    // The lobe's direction on the normal's side, by Snell's law from the transmitted one:
+    // sin θ = sin θ_o ÷ η.
+    const float inverseIndex2 = 1.0f / (relativeIndex_ * relativeIndex_);
+    const float sine2 = (1.0f - cosineO * cosineO) * inverseIndex2;
+    if (!(sine2 < 1.0f)) {
+        return 1.0f;
+    }
+    const float cosine = std::sqrt(1.0f - sine2);
+    return -cosineO * inverseIndex2 / cosine;
+}
+
 void Bssdf::setRefraction(float outsideIndex, float insideIndex, Float01 transparency) noexcept {
     outsideIndex_ = validIndex(outsideIndex);
     insideIndex_ = validIndex(insideIndex);

@@ -56,6 +56,16 @@ public:
     /// that is transmitted: the transparency, or with Fresnel splitting 1 − F for the
     /// direction; a transparency of 0 is never refracting.
     float getTransmittedShare(const korvane::graphics::UnitVector3f& direction) const noexcept;
+    /// How much denser, per steradian, sampleScattering's directions around `outgoing` lie
+    /// than the lobe's around the direction it sampled, for light arriving along `incoming`:
+    /// where light arrives on the normal's side and `outgoing` is transmitted, the lobe's
+    /// direction on that side was carried through the surface, and refraction packs a solid
+    /// angle dω there into cos θ_o ÷ (η² cos θ) dω behind it (η the relative index, θ and θ_o
+    /// the angles of the two directions from the normal). 1 for reflections, for light
+    /// arriving from behind (whose own direction is carried, not the sampled one), for
+    /// surfaces that do not refract and where no transmitted direction exists.
+    float getSampledDensityFactor(const korvane::graphics::UnitVector3f& incoming,
+                                  const korvane::graphics::UnitVector3f& outgoing) const noexcept;
     /// As sampleHemisphere, on the side behind the surface when `isUpper` is false.
     virtual korvane::graphics::UnitVector3f sampleSphere(const RandomPair& randoms,
                                                          bool isUpper) const noexcept;

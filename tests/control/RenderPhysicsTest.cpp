@@ -269,6 +269,28 @@ TEST(RenderPhysics, MirrorAndDielectricSlabsPassTheEmittedRadiance) {
     checkRows(cases);
 }
 
+TEST(RenderPhysics, EmitterInsideGlassMatchesTheReferencePathTracer) {
+    // The eye path enters the glass on its way to the emitter, so the continuation it follows
+    // is a lobe direction refracted into the glass, weighed by multiple importance sampling
+    // against the emitter points' direct estimate at the entry point. Smooth glass, and glass
+    // so nearly smooth (roughness 0.05) that its lobe is followed almost always but not
+    // always.
+    const auto scene = [](float roughness) {
+        Surface surface = PhysicsTestScenes::glass(0.96f, false);
+        surface.roughness = roughness;
+        return PhysicsTestScenes::emitterInsideSurface(static_cast<float>(pi), surface, 0.5f, 0.2f);
+    };
+    const float sin30 = 0.5f;
+    const float cos30 = 0.8660254f;
+    const View down{Vector3f(0.0f, 0.75f, 0.0f), Vector3f(sin30, -cos30, 0.0f), Vector3f(0, 0, 1),
+                    0.1};
+    const std::vector<Case> cases = {
+        {"smooth glass", scene(0.0f), down, 4, 4, Region{0, 0, 4, 4}, 4, 10, 3000, 2000, 0.0, 0.02},
+        {"glass of roughness 0.05", scene(0.05f), down, 4, 4, Region{0, 0, 4, 4}, 4, 10, 3000, 2000,
+         0.0, 0.02}};
+    checkRows(cases);
+}
+
 TEST(RenderCornellSlow, ExampleRegionsMatchTheReferencePathTracer) {
     // The example as users first see it (its scene and camera, a small image), region by
     // region: the back wall, the upper side walls, the floor between the blocks and the

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numbers>
+#include <random>
 
 namespace lumicorder2::interaction {
 namespace {
@@ -314,6 +316,66 @@ TEST(Bssdf, SampledTransmissionEvaluatesAsTheTransmittedShareOfTheLobe) {
         // that into a relative error of about 1e-5.
         EXPECT_NEAR(0.3f * lobe.getX(), value.getX(), 1e-3f * lobe.getX());
         EXPECT_NEAR(0.3f * lobe.getZ(), value.getZ(), 1e-3f * lobe.getZ());
+    }
+}
+
+TEST(Bssdf, TransmittedSamplesLieAsDenseAsTheLobeTimesTheDensityFactor) {
+    // The share of sampled directions within a small cone about the transmitted peak against
+    // the integral over the cone of the transmitted share of the lobe times the density
+    // factor. From outside the lobe's direction is carried into the glass, where refraction
+    // packs it (a factor 1 ÷ η² = 2.25 at the peak); from inside the lobe samples the
+    // outgoing direction itself (factor 1). Straight on, the lobe's sampling follows its
+    // value to within 0.3 % over the cone.
+    BssdfWard clear;
+    clear.setOrientation(UnitVector3f::zAxis, UnitVector3f::xAxis);
+    clear.setReflectivity(Light(), Light(0.9f, 0.9f, 0.9f), 0.1f, 0.1f);
+    clear.setRefraction(1.0f, 1.5f, 0.96f);
+
+    struct Case {
+        const char* name;
+        bool isFromOutside;
+        float peakFactor;
+    };
+
+    const Case cases[] = {{"from outside", true, 2.25f}, {"from inside", false, 1.0f}};
+    constexpr float cone = 0.05f;  // half-angle, radians
+    constexpr int samples = 400000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UnitVector3f incoming = travelling(0.0f, c.isFromOutside);
+        const UnitVector3f& peak = incoming;
+        EXPECT_NEAR(c.peakFactor, clear.getSampledDensityFactor(incoming, peak), 1e-5f);
+
+        std::mt19937 engine(4321u);
+        std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+        int inCone = 0;
+        for (int k = 0; k < samples; ++k) {
+            const Brdf::RandomPair pair(uniform(engine), uniform(engine));
+            const Brdf::Sample sample = clear.sampleScattering(1, pair, incoming, uniform(engine));
+            if (sample.isTransmitted && sample.direction.dot(peak) > std::cos(cone)) {
+                ++inCone;
+            }
+        }
+        // The cone's integral on a polar grid about the peak (which lies along ±z).
+        double expected = 0.0;
+        constexpr int rings = 40;
+        constexpr int spokes = 64;
+        for (int i = 0; i < rings; ++i) {
+            const double angle = cone * (i + 0.5) / rings;
+            const double ringArea = 2.0 * std::numbers::pi * std::sin(angle) * cone / rings;
+            for (int j = 0; j < spokes; ++j) {
+                const double azimuth = 2.0 * std::numbers::pi * (j + 0.5) / spokes;
+                const UnitVector3f outgoing(
+                    Vector3f(static_cast<float>(std::sin(angle) * std::cos(azimuth)),
+                             static_cast<float>(std::sin(angle) * std::sin(azimuth)),
+                             static_cast<float>(std::cos(angle)) * peak.getZ()));
+                expected += clear.getScattering(1, incoming, outgoing).mean() *
+                            clear.getSampledDensityFactor(incoming, outgoing) * ringArea / spokes;
+            }
+        }
+        const double measured = static_cast<double>(inCone) / samples;
+        // About 60,000 samples fall in the cone: a standard error of 0.4 %.
+        EXPECT_NEAR(expected, measured, 0.02 * expected) << "ratio " << measured / expected;
     }
 }
 

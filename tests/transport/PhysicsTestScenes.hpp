@@ -132,6 +132,23 @@ public:
         return Scenes::document(materials, objects);
     }
 
+    /// A 4 × 4 emitter of exitance M inside a 6 × 6 block of the given surface (glass) whose
+    /// top lies at y = 0.5, `depth` below that top, emitting up and down. An eye above the
+    /// block looks into it at the emitter: the light it sees was refracted into the block on
+    /// the way (in the eye path's direction of travel).
+    static std::string emitterInsideSurface(float exitance, const Surface& surface, float thickness,
+                                            float depth) {
+        const std::vector<std::string> materials = {material("lamp", emitter(exitance)),
+                                                    material("surface", surface)};
+        std::vector<std::string> objects = {
+            Scenes::block("surface", Vector3f(6.0f, thickness, 6.0f), "surface"),
+            Scenes::block("lamp", Vector3f(4.0f, emitterThickness, 4.0f), "lamp")};
+        objects.push_back(Scenes::instance(
+            "root", {{"surface", Vector3f(-3.0f, 0.5f - thickness, -3.0f)},
+                     {"lamp", Vector3f(-2.0f, 0.5f - depth - emitterThickness, -2.0f)}}));
+        return Scenes::document(materials, objects);
+    }
+
     /// The unpolarised Fresnel reflectance of a smooth boundary from a medium of index 1 into
     /// one of index n, at `degrees` from the normal, in double.
     static double fresnelReflectance(double degrees, double n) {
