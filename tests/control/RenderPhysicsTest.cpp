@@ -4,6 +4,7 @@
 #include "control/RenderingState.hpp"
 #include "graphics/CieXyz.hpp"
 #include "imaging/ImageCieXyz.hpp"
+#include "modelling/MeshLargeFile.hpp"
 #include "modelling/Scene.hpp"
 #include "support/ReferencePathTracer.hpp"
 #include "support/TinyRender.hpp"
@@ -11,9 +12,12 @@
 #include "transport/PhysicsTestScenes.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +249,29 @@ TEST(RenderPhysics, DiffusePlaneUnderASquareEmitter) {
             Case{"plane, photon map", scene, view, 16, 12, region, 0, 4000, 200, 20000, 0.0, 0.08});
     }
     checkRows(cases);
+}
+
+TEST(RenderPhysics, OpenPlaneShowsTheSideItsWindingTurnsAwayFrom) {
+    // A thin surface's winding names no outside: lit and seen from the side its normal points
+    // away from, the open plane shows the same ρ E ÷ π as the solid plane above.
+    const auto [positions, triangles] = PhysicsTestScenes::openSquare();
+    const std::filesystem::path companion =
+        std::filesystem::temp_directory_path() /
+        ("lumicorder2-open-plane-" + std::to_string(::getpid()) + ".l2mesh");
+    {
+        std::ofstream out(companion, std::ios::binary);
+        out << modelling::MeshLargeFile::encode(positions, triangles);
+    }
+    const std::string scene =
+        PhysicsTestScenes::emitterOverOpenPlane(10.0f, 0.5f, 1.0f, companion.string());
+    const View view{Vector3f(0.0f, 0.5f, -2.0f), Vector3f(0.0f, -0.35f, 1.0f), Vector3f(0, 1, 0),
+                    0.6};
+    const Region region{6, 8, 10, 10};
+    checkRows({Case{"open plane, emitter points", scene, view, 16, 12, region, 256, 10, 200, 20000,
+                    0.0, 0.03},
+               Case{"open plane, photon map", scene, view, 16, 12, region, 0, 4000, 200, 20000, 0.0,
+                    0.08}});
+    std::filesystem::remove(companion);
 }
 
 TEST(RenderPhysics, MirrorAndDielectricSlabsPassTheEmittedRadiance) {

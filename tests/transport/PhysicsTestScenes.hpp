@@ -3,7 +3,9 @@
 #include "graphics/Vector3f.hpp"
 #include "transport/LightingTestScenes.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +96,31 @@ public:
         objects.push_back(Scenes::instance("root", {{"plane", Vector3f(-3.0f, -0.1f, -3.0f)},
                                                     {"lamp", Vector3f(-0.5f, height, -0.5f)}}));
         return Scenes::document(materials, objects);
+    }
+
+    /// As emitterOverPlane, with the plane an open 6 × 6 square of two triangles at y = 0 (a
+    /// thin surface, of the large mesh kind, in the companion file `companionFile`, written
+    /// from openSquare), wound so that its normal points down, away from the emitter.
+    static std::string emitterOverOpenPlane(float exitance, float reflectivity, float height,
+                                            const std::string& companionFile) {
+        const std::vector<std::string> materials = {material("lamp", emitter(exitance)),
+                                                    material("plane", diffuse(reflectivity))};
+        std::vector<std::string> objects = {
+            Scenes::object("ObjectMeshLarge", "plane",
+                           Scenes::stringItem("companionFile", companionFile) +
+                               Scenes::stringItem("materialRef", "plane")),
+            Scenes::block("lamp", Vector3f(1.0f, emitterThickness, 1.0f), "lamp")};
+        objects.push_back(Scenes::instance(
+            "root", {{"plane", Vector3f()}, {"lamp", Vector3f(-0.5f, height, -0.5f)}}));
+        return Scenes::document(materials, objects);
+    }
+
+    /// The open square of emitterOverOpenPlane: corners, and two triangles wound downward.
+    static std::pair<std::vector<Vector3f>, std::vector<std::array<std::uint32_t, 3>>>
+    openSquare() {
+        return {
+            {{-3.0f, 0.0f, -3.0f}, {3.0f, 0.0f, -3.0f}, {3.0f, 0.0f, 3.0f}, {-3.0f, 0.0f, 3.0f}},
+            {{0, 1, 2}, {0, 2, 3}}};
     }
 
     /// The irradiance ÷ M that a 1 × 1 emitter facing down at `height`, centred over the
