@@ -18,6 +18,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -196,6 +197,12 @@ void BM_RenderFrame(benchmark::State& state) {
     double prepareTotal = 0.0;
     double traceTotal = 0.0;
     double frameTotal = 0.0;
+    // The eye passes' wall time, their workers' time in rows, the busiest worker's, and the
+    // time the workers waited for the image.
+    double eyeWallTotal = 0.0;
+    double busyTotal = 0.0;
+    double busiestTotal = 0.0;
+    double imageWaitTotal = 0.0;
     std::int64_t prepareAllocations = 0;
     std::int64_t traceAllocations = 0;
     std::int64_t otherAllocations = 0;
@@ -214,6 +221,15 @@ void BM_RenderFrame(benchmark::State& state) {
                                           kernel.getIllumination(), accumulation);
         const double traced = secondsSince(start);
         const std::int64_t allocationsTraced = allocationCount.load();
+        const auto& times = kernel.getRasterizer().getLastFrameTimes();
+        double busiest = 0.0;
+        for (std::size_t worker = 0; worker < times.busySeconds.size(); ++worker) {
+            busyTotal += times.busySeconds[worker];
+            imageWaitTotal += times.imageWaitSeconds[worker];
+            busiest = std::max(busiest, times.busySeconds[worker]);
+        }
+        busiestTotal += busiest;
+        eyeWallTotal += times.wallSeconds;
         accumulation.analyse();
         sampling.advanceFrame();
         const double frame = secondsSince(start);
@@ -243,6 +259,13 @@ void BM_RenderFrame(benchmark::State& state) {
         static_cast<double>(kernel.getIllumination().getTotalGeneralPathCount() -
                             photonPathsBefore) /
         prepareTotal;
+    // The share of the workers' time in the eye pass that they spent in rows (the rest is the
+    // loop's hand-out and the wait for the last rows), the busiest worker's time over the mean,
+    // and the share of row time spent waiting for the image.
+    state.counters["eye_busy_share"] = busyTotal / (eyeWallTotal * static_cast<double>(workers));
+    state.counters["eye_busiest_over_mean"] =
+        busiestTotal / (busyTotal / static_cast<double>(workers));
+    state.counters["image_wait_share"] = imageWaitTotal / busyTotal;
     state.counters["allocs_photon"] = static_cast<double>(prepareAllocations) / frames;
     state.counters["allocs_eye"] = static_cast<double>(traceAllocations) / frames;
     state.counters["allocs_rest"] = static_cast<double>(otherAllocations) / frames;

@@ -8,6 +8,7 @@
 #include "utility/Logger.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -54,6 +55,153 @@ bool isFinite(const Vector3f& v) noexcept {
     return std::isfinite(v.getX()) && std::isfinite(v.getY()) && std::isfinite(v.getZ());
 }
 
+using Key = PhotonMapBuffers::Key;
+
+float distanceOf(Key key) noexcept {
+    return std::bit_cast<float>(static_cast<std::uint32_t>(key >> 32));
+}
+
+std::uint32_t indexOf(Key key) noexcept {
+    return static_cast<std::uint32_t>(key);
+}
+
+/// The lanes of a group of four that lie in [0, count), as a mask.
+unsigned laneMask(std::size_t count) noexcept {
+    return count >= 4 ? 0xFu : (1u << count) - 1u;
+}
+
+#if !defined(__SSE2__)
+
+/// The key of a photon at squared distance `distance2` (never negative nor not a number); the
+/// vector path builds the same keys four at a time.
+Key keyOf(float distance2, std::uint32_t index) noexcept {
+    return (Key{std::bit_cast<std::uint32_t>(distance2)} << 32) | index;
+}
+
+#else
+
+/// The number of lanes set in a mask of four.
+constexpr std::array<std::uint8_t, 16> laneCount{0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+/// Appends the keys of the lanes of `mask` (lanes 0 and 1 in `low`, 2 and 3 in `high`) at
+/// found[stored], keeping at most `limit`. All four are written, whichever lanes are set (the
+/// store has room for limit + 4), and the count moves on by the lanes set.
+inline void appendKeys(__m128i low, __m128i high, unsigned mask, Key* found, std::size_t& stored,
+                       std::size_t limit) noexcept {
+    Key* const to = found + stored;
+    if (mask == 0xFu) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2), high);
+        stored += 4;
+    } else {
+        alignas(16) Key keys[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(keys), low);
+        _mm_store_si128(reinterpret_cast<__m128i*>(keys + 2), high);
+        std::size_t n = 0;
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            to[n] = keys[lane];
+            n += (mask >> lane) & 1u;
+        }
+        stored += n;
+    }
+    stored = std::min(stored, limit);
+}
+
+#endif
+
+/// The photons [first, first + count) of the flat arrays whose squared distance d² from the
+/// query point q has innerSquared ≤ d² < outerSquared (all of them if `isEntire`), appended as
+/// keys in their order and counted in `met`; stops after the group in which the count passes
+/// `limit`.
+void collectRange(const float* xs, const float* ys, const float* zs, const std::uint32_t* indices,
+                  std::size_t count, const Vector3f& q, bool isEntire, float innerSquared,
+                  float outerSquared, std::size_t limit, Key* found, std::size_t& stored,
+                  std::size_t& met) noexcept {
+#if defined(__SSE2__)
+    // Four photons at a time, with the float operations of a photon's own squared distance
+    // (the differences, their squares, x + y, then + z), so the distances are the same.
+    const __m128 qx = _mm_set1_ps(q.getX());
+    const __m128 qy = _mm_set1_ps(q.getY());
+    const __m128 qz = _mm_set1_ps(q.getZ());
+    const __m128 inner = _mm_set1_ps(innerSquared);
+    const __m128 outer = _mm_set1_ps(outerSquared);
+    for (std::size_t i = 0; i < count; i += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), qx);
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + i), qy);
+        const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + i), qz);
+        const __m128 d2 =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+        unsigned mask = laneMask(count - i);
+        if (!isEntire) {
+            mask &= static_cast<unsigned>(
+                _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(inner, d2), _mm_cmplt_ps(d2, outer))));
+        }
+        if (mask == 0u) {
+            continue;
+        }
+        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
+        const __m128i bits = _mm_castps_si128(d2);
+        appendKeys(_mm_unpacklo_epi32(index, bits), _mm_unpackhi_epi32(index, bits), mask, found,
+                   stored, limit);
+        met += laneCount[mask];
+        if (met > limit) {
+            return;
+        }
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vector3f offset = Vector3f(xs[i], ys[i], zs[i]) - q;
+        const float d2 = offset.dot(offset);
+        if (!isEntire && !(innerSquared <= d2 && d2 < outerSquared)) {
+            continue;
+        }
+        if (stored < limit) {
+            found[stored++] = keyOf(d2, indices[i]);
+        }
+        if (++met > limit) {
+            return;
+        }
+    }
+#endif
+}
+
+/// The keys of `from` whose squared distance d² has innerSquared ≤ d² < outerSquared, in
+/// their order, at most `limit` of them appended to `found`; returns how many there are.
+/// `from` may be read up to `keyPadding` keys past its end.
+std::size_t selectShell(const Key* from, std::size_t count, float innerSquared, float outerSquared,
+                        std::size_t limit, Key* found, std::size_t& stored) noexcept {
+    std::size_t met = 0;
+#if defined(__SSE2__)
+    const __m128 inner = _mm_set1_ps(innerSquared);
+    const __m128 outer = _mm_set1_ps(outerSquared);
+    for (std::size_t i = 0; i < count; i += 4) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 2));
+        // The distances are the upper halves of the keys.
+        const __m128 d2 =
+            _mm_shuffle_ps(_mm_castsi128_ps(low), _mm_castsi128_ps(high), _MM_SHUFFLE(3, 1, 3, 1));
+        const unsigned mask =
+            laneMask(count - i) & static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(
+                                      _mm_cmple_ps(inner, d2), _mm_cmplt_ps(d2, outer))));
+        if (mask != 0u) {
+            appendKeys(low, high, mask, found, stored, limit);
+            met += laneCount[mask];
+        }
+    }
+#else
+    for (std::size_t i = 0; i < count; ++i) {
+        const float d2 = distanceOf(from[i]);
+        if (innerSquared <= d2 && d2 < outerSquared) {
+            if (stored < limit) {
+                found[stored++] = from[i];
+            }
+            ++met;
+        }
+    }
+#endif
+    return met;
+}
+
 }  // namespace
 
 PhotonMap::PhotonMap(std::int32_t capacity, bool isLogging)
@@ -77,7 +225,7 @@ void PhotonMap::clear() {
     flatX_.clear();
     flatY_.clear();
     flatZ_.clear();
-    flatPhotons_.clear();
+    flatIndices_.clear();
     streams_.clear();
     surfaceTests_.clear();
     octreeDepth_ = 0;
@@ -125,7 +273,7 @@ void PhotonMap::build() {
     flatX_.clear();
     flatY_.clear();
     flatZ_.clear();
-    flatPhotons_.clear();
+    flatIndices_.clear();
     streams_.clear();
     streams_.reserve(photons_.size());
     surfaceTests_.clear();
@@ -136,6 +284,13 @@ void PhotonMap::build() {
     }
     if (const OctreeCell* root = octree->getRoot().getCell()) {
         flatten(*root, octree->getRoot().getData().getBound());
+    }
+    // The searches read whole groups of photons; the last group's spare lanes read these.
+    for (std::size_t i = 0; i < PhotonMapBuffers::keyPadding; ++i) {
+        flatX_.push_back(0.0f);
+        flatY_.push_back(0.0f);
+        flatZ_.push_back(0.0f);
+        flatIndices_.push_back(0u);
     }
     octree_ = std::move(octree);
     octreeDepth_ = depth;
@@ -200,7 +355,7 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
         outer = size;
     }
     float inner = 0.0f;
-    std::vector<PhotonMapBuffers::Candidate>& candidates = buffers.getCandidates();
+    Key* const candidates = buffers.getCandidates().data();
     const bool isSurfaceGiven = !normal.isZero();
     // The photons taken so far, kept or not.
     std::size_t held = 0;
@@ -209,26 +364,30 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
     // photons from them, with the order and the distances the octree walk would give, so that
     // the octree is walked only when a pass leaves the ball. The first ball's radius comes from
     // the density of the leaf the query falls in; a ball too full to keep is halved.
-    std::vector<PhotonMapBuffers::Candidate>& nearby = buffers.getNearby();
-    const std::size_t nearbyLimit = nearby.capacity();
+    Key* const nearby = buffers.getNearby().data();
+    const std::size_t nearbyLimit = buffers.getNearbyLimit();
+    std::size_t nearbyCount = 0;
     float nearbyRadius = 0.0f;
     float nearbyNearest = 0.0f;
     bool isNearbyWhole = false;
     float ballRadius = getFirstBallRadius(position);
     while (held < static_cast<std::size_t>(wanted) && held < indexed) {
-        candidates.clear();
+        std::size_t candidateCount = 0;
         std::size_t met = 0;
         while (!(isNearbyWhole && outer <= nearbyRadius)) {
             const float radius = std::max(outer, ballRadius);
-            nearby.clear();
-            const std::size_t ballCount = collectShell(position, 0.0f, radius, nearbyLimit, nearby);
+            const std::size_t ballCount =
+                collectShell(position, 0.0f, radius, nearbyLimit, nearby, nearbyCount);
             if (ballCount <= nearbyLimit) {
                 isNearbyWhole = true;
                 nearbyRadius = radius;
-                nearbyNearest = std::numeric_limits<float>::infinity();
-                for (const PhotonMapBuffers::Candidate& photon : nearby) {
-                    nearbyNearest = std::min(nearbyNearest, photon.first);
+                // Keys order by distance first: the least key is the nearest photon's.
+                Key least = std::numeric_limits<Key>::max();
+                for (std::size_t i = 0; i < nearbyCount; ++i) {
+                    least = std::min(least, nearby[i]);
                 }
+                nearbyNearest =
+                    nearbyCount > 0 ? distanceOf(least) : std::numeric_limits<float>::infinity();
                 ballRadius = radius * nextBallGrowth;
                 break;
             }
@@ -241,24 +400,18 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
             if (inner == 0.0f) {
                 // The ball is the shell: its first stored photons are the pass's candidates.
                 met = ballCount;
-                candidates.assign(nearby.begin(),
-                                  nearby.begin() + static_cast<std::ptrdiff_t>(candidateLimit));
+                candidateCount = std::min(candidateLimit, nearbyCount);
+                std::copy(nearby, nearby + candidateCount, candidates);
             } else {
-                met = collectShell(position, inner, outer, candidateLimit, candidates);
+                met = collectShell(position, inner, outer, candidateLimit, candidates,
+                                   candidateCount);
             }
             break;
         }
         const float outerSquared = outer * outer;
         if (isNearbyWhole && outerSquared > nearbyNearest) {
-            const float innerSquared = inner * inner;
-            for (const PhotonMapBuffers::Candidate& photon : nearby) {
-                if (innerSquared <= photon.first && photon.first < outerSquared) {
-                    if (met < candidateLimit) {
-                        candidates.push_back(photon);
-                    }
-                    ++met;
-                }
-            }
+            met = selectShell(nearby, nearbyCount, inner * inner, outerSquared, candidateLimit,
+                              candidates, candidateCount);
         }
         if (met > candidateLimit) {
             // Too many to sort: halve the shell's volume and search again.
@@ -271,21 +424,19 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
             // distance): the stored candidates are as near as any, so take from them.
         }
         const std::size_t room = static_cast<std::size_t>(wanted) - held;
-        std::size_t taken = candidates.size();
+        std::size_t taken = candidateCount;
         if (taken >= room) {
-            std::partial_sort(candidates.begin(),
-                              candidates.begin() + static_cast<std::ptrdiff_t>(room),
-                              candidates.end());
+            std::partial_sort(candidates, candidates + room, candidates + candidateCount);
             taken = room;
         }
         for (std::size_t i = 0; i < taken; ++i) {
-            const auto index = static_cast<std::size_t>(candidates[i].second - photons_.data());
+            const std::uint32_t index = indexOf(candidates[i]);
             // The search finds the nearest photons of all surfaces; those of another surface
             // than the query's are taken but not kept (docs/radiometry.md R14).
             if (isSurfaceGiven && !surfaceTests_[index].isOnSurfaceOf(normal)) {
                 continue;
             }
-            buffers.append(streams_[index], candidates[i].first);
+            buffers.append(streams_[index], distanceOf(candidates[i]));
         }
         held += taken;
         if (std::isinf(outer)) {
@@ -310,54 +461,58 @@ const PhotonMapBuffers* PhotonMap::gather(const Vector3f& position, const UnitVe
     return &buffers;
 }
 
-std::int32_t PhotonMap::flatten(const OctreeCell& cell, const OctreeBound& bound) {
-    const auto index = static_cast<std::int32_t>(flatCells_.size());
-    FlatCell flat;
-    flat.centre = bound.getCentre();
-    flat.size = bound.getSize();
+void PhotonMap::flatten(const OctreeCell& cell, const OctreeBound& bound) {
+    const std::size_t index = flatCells_.size();
+    flatCells_.emplace_back();
+    {
+        FlatCell& flat = flatCells_.back();
+        flat.centre = bound.getCentre();
+        flat.size = bound.getSize();
+        flat.first = static_cast<std::int32_t>(flatIndices_.size());
+    }
     if (const auto* leaf = dynamic_cast<const OctreeLeaf*>(&cell)) {
+        FlatCell& flat = flatCells_.back();
         flat.isLeaf = true;
-        flat.first = static_cast<std::int32_t>(flatPhotons_.size());
-        flat.count = leaf->getItemCount();
         for (std::int32_t i = 0; i < leaf->getItemCount(); ++i) {
             const auto* photon = static_cast<const Photon*>(leaf->getItem(i));
             const Vector3f& position = photon->getPosition();
             flatX_.push_back(position.getX());
             flatY_.push_back(position.getY());
             flatZ_.push_back(position.getZ());
-            flatPhotons_.push_back(photon);
+            flatIndices_.push_back(static_cast<std::uint32_t>(photon - photons_.data()));
             flat.lower.clampMax(position);
             flat.upper.clampMin(position);
         }
-        while (flatPhotons_.size() % flatGroup != 0) {
-            flatX_.push_back(0.0f);
-            flatY_.push_back(0.0f);
-            flatZ_.push_back(0.0f);
-            flatPhotons_.push_back(nullptr);
-        }
-        flatCells_.push_back(flat);
-        return index;
-    }
-    flatCells_.push_back(flat);
-    const auto& branch = dynamic_cast<const OctreeBranch&>(cell);
-    for (int subcell = 7; subcell >= 0; --subcell) {
-        if (const OctreeCell* sub = branch.getSubcell(subcell)) {
-            const std::int32_t subindex = flatten(*sub, OctreeBound(bound, subcell));
-            FlatCell& parent = flatCells_[static_cast<std::size_t>(index)];
-            const FlatCell& child = flatCells_[static_cast<std::size_t>(subindex)];
-            parent.subcells[static_cast<std::size_t>(subcell)] = subindex;
-            parent.lower.clampMax(child.lower);
-            parent.upper.clampMin(child.upper);
+    } else {
+        const auto& branch = dynamic_cast<const OctreeBranch&>(cell);
+        for (int subcell = 7; subcell >= 0; --subcell) {
+            if (const OctreeCell* sub = branch.getSubcell(subcell)) {
+                const std::size_t subindex = flatCells_.size();
+                flatten(*sub, OctreeBound(bound, subcell));
+                FlatCell& parent = flatCells_[index];
+                const FlatCell& child = flatCells_[subindex];
+                parent.subcells[static_cast<std::size_t>(subcell)] =
+                    static_cast<std::int32_t>(subindex);
+                parent.lower.clampMax(child.lower);
+                parent.upper.clampMin(child.upper);
+            }
         }
     }
-    return index;
+    FlatCell& flat = flatCells_[index];
+    flat.count = static_cast<std::int32_t>(flatIndices_.size()) - flat.first;
+    flat.next = static_cast<std::int32_t>(flatCells_.size());
 }
 
-void PhotonMap::collect(const Vector3f& position, std::int32_t index, bool isEntire,
-                        float innerSquared, float outerSquared, std::size_t limit,
-                        std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const {
-    const FlatCell& cell = flatCells_[static_cast<std::size_t>(index)];
-    if (!isEntire) {
+std::size_t PhotonMap::collectShell(const Vector3f& position, float inner, float outer,
+                                    std::size_t limit, Key* found, std::size_t& stored) const {
+    stored = 0;
+    std::size_t met = 0;
+    const float innerSquared = inner * inner;
+    const float outerSquared = outer * outer;
+    const std::size_t end = flatCells_.size();
+    std::size_t index = 0;
+    while (index < end) {
+        const FlatCell& cell = flatCells_[index];
         // The bounds of the squared distances of the cell's photons, computed with the same
         // float operations as a photon's own (a difference per axis, then the dot product):
         // rounding is monotonic, so no photon's squared distance lies outside them, and the
@@ -379,87 +534,24 @@ void PhotonMap::collect(const Vector3f& position, std::int32_t index, bool isEnt
         const float nearest2 = nearest.dot(nearest);
         const float farthest2 = farthest.dot(farthest);
         if (!(nearest2 < outerSquared) || farthest2 < innerSquared) {
-            return;
-        }
-        isEntire = innerSquared <= nearest2 && farthest2 < outerSquared;
-    }
-    if (cell.isLeaf) {
-        collectLeaf(position, cell, isEntire, innerSquared, outerSquared, limit, found, met);
-        return;
-    }
-    for (int subcell = 7; subcell >= 0; --subcell) {
-        const std::int32_t subindex = cell.subcells[static_cast<std::size_t>(subcell)];
-        if (subindex >= 0) {
-            collect(position, subindex, isEntire, innerSquared, outerSquared, limit, found, met);
-        }
-    }
-}
-
-void PhotonMap::collectLeaf(const Vector3f& position, const FlatCell& leaf, bool isEntire,
-                            float innerSquared, float outerSquared, std::size_t limit,
-                            std::vector<PhotonMapBuffers::Candidate>& found,
-                            std::size_t& met) const {
-    const auto first = static_cast<std::size_t>(leaf.first);
-    const auto count = static_cast<std::size_t>(leaf.count);
-    const float* xs = flatX_.data() + first;
-    const float* ys = flatY_.data() + first;
-    const float* zs = flatZ_.data() + first;
-    const Photon* const* photons = flatPhotons_.data() + first;
-#if defined(__SSE2__)
-    // Four photons at a time, with the float operations of a photon's own squared distance
-    // (the differences, their squares, x + y, then + z), so the distances are the same.
-    const __m128 qx = _mm_set1_ps(position.getX());
-    const __m128 qy = _mm_set1_ps(position.getY());
-    const __m128 qz = _mm_set1_ps(position.getZ());
-    const __m128 inner = _mm_set1_ps(innerSquared);
-    const __m128 outer = _mm_set1_ps(outerSquared);
-    for (std::size_t i = 0; i < count; i += flatGroup) {
-        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), qx);
-        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + i), qy);
-        const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + i), qz);
-        const __m128 d2 =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-        unsigned mask = isEntire ? 0xFu
-                                 : static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(
-                                       _mm_cmple_ps(inner, d2), _mm_cmplt_ps(d2, outer))));
-        if (count - i < flatGroup) {
-            mask &= (1u << (count - i)) - 1u;
-        }
-        if (mask == 0u) {
+            index = static_cast<std::size_t>(cell.next);
             continue;
         }
-        alignas(16) float distances[flatGroup];
-        _mm_store_ps(distances, d2);
-        while (mask != 0u) {
-            const auto lane = static_cast<std::size_t>(std::countr_zero(mask));
-            mask &= mask - 1u;
-            ++met;
-            if (found.size() < limit) {
-                found.emplace_back(distances[lane], photons[i + lane]);
-            }
-        }
-    }
-#else
-    for (std::size_t i = 0; i < count; ++i) {
-        const Vector3f offset = Vector3f(xs[i], ys[i], zs[i]) - position;
-        const float d2 = offset.dot(offset);
-        if (!isEntire && !(innerSquared <= d2 && d2 < outerSquared)) {
+        const bool isEntire = innerSquared <= nearest2 && farthest2 < outerSquared;
+        if (!isEntire && !cell.isLeaf) {
+            // The subcells follow their cell.
+            ++index;
             continue;
         }
-        ++met;
-        if (found.size() < limit) {
-            found.emplace_back(d2, photons[i]);
+        // A leaf, or a whole subtree, whose photons lie together in the order of the walk.
+        const auto first = static_cast<std::size_t>(cell.first);
+        collectRange(flatX_.data() + first, flatY_.data() + first, flatZ_.data() + first,
+                     flatIndices_.data() + first, static_cast<std::size_t>(cell.count), position,
+                     isEntire, innerSquared, outerSquared, limit, found, stored, met);
+        if (met > limit) {
+            return limit + 1;
         }
-    }
-#endif
-}
-
-std::size_t PhotonMap::collectShell(const Vector3f& position, float inner, float outer,
-                                    std::size_t limit,
-                                    std::vector<PhotonMapBuffers::Candidate>& found) const {
-    std::size_t met = 0;
-    if (!flatCells_.empty()) {
-        collect(position, 0, false, inner * inner, outer * outer, limit, found, met);
+        index = static_cast<std::size_t>(cell.next);
     }
     return met;
 }

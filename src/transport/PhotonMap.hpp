@@ -125,46 +125,35 @@ private:
     /// half-open cube holds the photons on its upper faces too.
     float getCubeSize() const noexcept;
 
-    /// One octree cell in the flat copy the gathers walk: its bound, the bound of its photons,
-    /// and either its subcells (indices into the cells, −1 where there is none) or, for a leaf
-    /// (`isLeaf`), its photons' range in the flat photon arrays.
+    /// One octree cell in the flat copy the gathers walk, which lists the cells in the order
+    /// the octree visits them (a cell, then the subtrees of its subcells 7 to 0): its bound, the
+    /// bound of its photons, the range of its subtree's photons in the flat photon arrays, the
+    /// index of the first cell after its subtree, and its subcells (indices into the cells, −1
+    /// where there is none), which only the search for the leaf of a point uses.
     struct FlatCell {
-        korvane::graphics::Vector3f centre;
-        float size = 0.0f;
         korvane::graphics::Vector3f lower = korvane::graphics::Vector3f::maximum;
         korvane::graphics::Vector3f upper = korvane::graphics::Vector3f::minimum;
         std::int32_t first = 0;
         std::int32_t count = 0;
+        std::int32_t next = 0;
         bool isLeaf = false;
+        korvane::graphics::Vector3f centre;
+        float size = 0.0f;
         std::array<std::int32_t, 8> subcells{-1, -1, -1, -1, -1, -1, -1, -1};
     };
 
-    /// The photons a gather tests at once.
-    static constexpr std::size_t flatGroup = 4;
+    /// Appends a flat copy of `cell` (with bound `bound`) and of its subtree, the photons of its
+    /// leaves in the order the octree visits them.
+    void flatten(const korvane::graphics::OctreeCell& cell,
+                 const korvane::graphics::OctreeBound& bound);
 
-    /// Appends a flat copy of `cell` (with bound `bound`) and of its subcells, the photons of
-    /// its leaves in the order the octree visits them; returns its index.
-    std::int32_t flatten(const korvane::graphics::OctreeCell& cell,
-                         const korvane::graphics::OctreeBound& bound);
-
-    /// Appends to `found` (up to `limit` entries) the photons of the flat cell `index` whose
-    /// squared distance d² from `position` has innerSquared ≤ d² < outerSquared, in the
-    /// octree's order, and counts them all in `met`; `isEntire`: every photon of the cell has.
-    void collect(const korvane::graphics::Vector3f& position, std::int32_t index, bool isEntire,
-                 float innerSquared, float outerSquared, std::size_t limit,
-                 std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const;
-
-    /// `collect` for a leaf.
-    void collectLeaf(const korvane::graphics::Vector3f& position, const FlatCell& leaf,
-                     bool isEntire, float innerSquared, float outerSquared, std::size_t limit,
-                     std::vector<PhotonMapBuffers::Candidate>& found, std::size_t& met) const;
-
-    /// The photons of the shell [inner, outer) around `position` as the octree walk of an
-    /// `OctreeVisitorPhoton` finds them: at most `limit` of them appended to `found`, in the
-    /// same order; returns how many there are.
+    /// The keys of the photons of the shell [inner, outer) around `position`, in the order the
+    /// octree walk of an `OctreeVisitorPhoton` meets them: the first `limit` of them in
+    /// found[0, stored). Returns how many there are, or, once there are more than `limit`,
+    /// limit + 1 (the walk stops there). `found` has room for limit + keyPadding keys.
     std::size_t collectShell(const korvane::graphics::Vector3f& position, float inner, float outer,
-                             std::size_t limit,
-                             std::vector<PhotonMapBuffers::Candidate>& found) const;
+                             std::size_t limit, PhotonMapBuffers::Key* found,
+                             std::size_t& stored) const;
 
     /// The radius of a gather's first ball of nearby photons: one that should hold twice the
     /// wanted photons at the density of the octree leaf the query point falls in.
@@ -179,13 +168,13 @@ private:
     korvane::graphics::Vector3f upper_ = korvane::graphics::Vector3f::minimum;
     std::unique_ptr<korvane::graphics::Octree<Photon>> octree_;
     /// The octree's flat copy: the cells (the root first) and the photons' coordinates (one
-    /// array per axis) and addresses, leaf after leaf in the order the octree visits them, each
-    /// leaf padded to a multiple of `flatGroup` entries (null photons at the origin).
+    /// array per axis) and indices in the map, leaf after leaf in the order the octree visits
+    /// them, followed by `PhotonMapBuffers::keyPadding` entries that no cell holds.
     std::vector<FlatCell> flatCells_;
     std::vector<float> flatX_;
     std::vector<float> flatY_;
     std::vector<float> flatZ_;
-    std::vector<const Photon*> flatPhotons_;
+    std::vector<std::uint32_t> flatIndices_;
     /// Each photon's light stream (direction of arrival and power), unpacked once at `build`,
     /// in the order of the photons.
     std::vector<interaction::LightStream> streams_;

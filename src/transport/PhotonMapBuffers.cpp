@@ -9,19 +9,16 @@ void PhotonMapBuffers::reserve(std::int32_t count) {
     const auto size = static_cast<std::size_t>(count);
     streams_.reserve(size);
     distances_.reserve(size);
-    candidates_.reserve(size * 2);
-    nearby_.reserve(size * nearbyPerStream);
+    candidateLimit_ = size * 2;
+    nearbyLimit_ = size * nearbyPerStream;
+    candidates_.resize(candidateLimit_ + keyPadding);
+    nearby_.resize(nearbyLimit_ + keyPadding);
     reservedCount_ = count;
 }
 
 void PhotonMapBuffers::clear() noexcept {
     streams_.clear();
     distances_.clear();
-}
-
-void PhotonMapBuffers::append(const interaction::LightStream& stream, float distance2) {
-    streams_.push_back(stream);
-    distances_.push_back(distance2);
 }
 
 }  // namespace lumicorder2::transport

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -29,6 +30,8 @@ using korvane::utility::SuspensionGate;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr std::int64_t int32Maximum = std::numeric_limits<std::int32_t>::max();
 
 /// total + amount, held at the largest 32-bit value instead of overflowing.
@@ -38,8 +41,8 @@ std::int32_t addSaturated(std::int32_t total, std::int64_t amount) noexcept {
 
 }  // namespace
 
-/// One sample of a row, kept until the row is added to the image.
-struct RowSample {
+/// One sample of a span of a row, kept until the span is added to the image.
+struct SpanSample {
     int x = 0;
     Vector2<Float01> pixelPoint;
     korvane::graphics::CieXyz value;
@@ -47,19 +50,25 @@ struct RowSample {
 };
 
 /// What one worker traces with: its own eye path, its illumination buffers, the samples of the
-/// row it is tracing and its counts of the frame.
-struct RasterizerTracing::Worker {
+/// span it is tracing and its counts of the frame. Aligned to a cache line, so that what one
+/// worker writes for every path (its counts, its eye path's light) never shares a line with
+/// the next worker's.
+struct alignas(64) RasterizerTracing::Worker {
     explicit Worker(const EyePath& prototype) : eyePath(prototype) {}
 
     EyePath eyePath;
     IlluminationBuffers buffers;
-    std::vector<RowSample> row;
+    std::vector<SpanSample> span;
     std::int64_t pathCount = 0;
     std::int64_t lengthCount = 0;
+    // The frame's time in spans, and in waiting for the image, in clock ticks.
+    Clock::duration busy{};
+    Clock::duration imageWait{};
+    std::int32_t spanCount = 0;
 };
 
-/// The loop the rows run in and one worker per slot of it. A row body finds its worker by the
-/// slot it runs with, which no other row running at the same moment has.
+/// The loop the spans run in and one worker per slot of it. A span body finds its worker by the
+/// slot it runs with, which no other span running at the same moment has.
 struct RasterizerTracing::Workers {
     Workers(int count, const EyePath& prototype) : loop(count) {
         workers.reserve(static_cast<std::size_t>(loop.getWorkerCount()));
@@ -69,7 +78,7 @@ struct RasterizerTracing::Workers {
     }
 
     korvane::utility::ParallelFor loop;
-    // Separately allocated, so that the counters of different workers do not share a line.
+    // Separately allocated, each on lines of its own.
     std::vector<std::unique_ptr<Worker>> workers;
 };
 
@@ -98,12 +107,14 @@ bool RasterizerTracing::traceFrame(SamplingControl& samplingControl,
                                    imaging::ImageAccumulation& image, const FrameControl& control) {
     const int width = image.getWidth();
     const int height = image.getHeight();
+    // Rows are handed out in spans, so that the last ones of a frame keep every worker busy.
+    const int spansPerRow = std::max(1, (width + spanLength - 1) / spanLength);
     for (const std::unique_ptr<Worker>& worker : workers_->workers) {
-        worker->row.reserve(static_cast<std::size_t>(std::max(width, 0)));
+        worker->span.reserve(static_cast<std::size_t>(std::clamp(width, 0, spanLength)));
     }
 
     std::atomic<bool> isStopped{false};
-    const auto traceGatedRow = [&](int y, Worker& worker) {
+    const auto traceGatedSpan = [&](int y, int xBegin, int xEnd, Worker& worker) {
         std::optional<SuspensionGate::Participation> participation;
         if (control.gate != nullptr) {
             participation.emplace(*control.gate);
@@ -115,19 +126,36 @@ bool RasterizerTracing::traceFrame(SamplingControl& samplingControl,
             isStopped.store(true, std::memory_order_relaxed);
             return;
         }
-        traceRow(y, worker, samplingControl, spacetimeIndex, illumination, image);
+        traceSpan(y, xBegin, xEnd, worker, samplingControl, spacetimeIndex, illumination, image);
     };
 
     {
-        // The rows take their own participations; this thread may wait in the loop while the
+        // The spans take their own participations; this thread may wait in the loop while the
         // workers wait at the gate, so it must not count as running meanwhile.
         std::optional<SuspensionGate::Absence> absence;
         if (control.gate != nullptr) {
             absence.emplace(*control.gate);
         }
-        workers_->loop.run(height, [&](int y, int slot) {
-            traceGatedRow(y, *workers_->workers[static_cast<std::size_t>(slot)]);
+        const Clock::time_point start = Clock::now();
+        workers_->loop.run(height * spansPerRow, [&](int item, int slot) {
+            const int y = item / spansPerRow;
+            const int xBegin = item % spansPerRow * spanLength;
+            traceGatedSpan(y, xBegin, std::min(width, xBegin + spanLength),
+                           *workers_->workers[static_cast<std::size_t>(slot)]);
         });
+        lastFrameTimes_.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    lastFrameTimes_.busySeconds.clear();
+    lastFrameTimes_.imageWaitSeconds.clear();
+    lastFrameTimes_.spanCounts.clear();
+    for (const std::unique_ptr<Worker>& worker : workers_->workers) {
+        lastFrameTimes_.busySeconds.push_back(std::chrono::duration<double>(worker->busy).count());
+        lastFrameTimes_.imageWaitSeconds.push_back(
+            std::chrono::duration<double>(worker->imageWait).count());
+        lastFrameTimes_.spanCounts.push_back(worker->spanCount);
+        worker->busy = {};
+        worker->imageWait = {};
+        worker->spanCount = 0;
     }
 
     std::int64_t pathCount = 0;
@@ -150,19 +178,20 @@ bool RasterizerTracing::traceFrame(SamplingControl& samplingControl,
     return !isStopped.load(std::memory_order_relaxed);
 }
 
-void RasterizerTracing::traceRow(int y, Worker& worker, SamplingControl& samplingControl,
-                                 const SpacetimeIndex& spacetimeIndex,
-                                 const Illumination& illumination,
-                                 imaging::ImageAccumulation& image) {
-    const int width = image.getWidth();
+void RasterizerTracing::traceSpan(int y, int xBegin, int xEnd, Worker& worker,
+                                  SamplingControl& samplingControl,
+                                  const SpacetimeIndex& spacetimeIndex,
+                                  const Illumination& illumination,
+                                  imaging::ImageAccumulation& image) {
+    const Clock::time_point start = Clock::now();
     SamplingControlPath& eyePathControl = samplingControl.getEyePathControl();
     const SamplingControlDiffuse& diffuseControl = samplingControl.getDiffuseControl();
-    worker.row.clear();
-    for (int x = 0; x < width; ++x) {
+    worker.span.clear();
+    for (int x = xBegin; x < xEnd; ++x) {
         if (!image.shouldSample(x, y)) {
             continue;
         }
-        RowSample& sample = worker.row.emplace_back();
+        SpanSample& sample = worker.span.emplace_back();
         sample.x = x;
         korvane::graphics::Vector3f origin;
         korvane::graphics::UnitVector3f direction;
@@ -177,11 +206,17 @@ void RasterizerTracing::traceRow(int y, Worker& worker, SamplingControl& samplin
         worker.lengthCount += worker.eyePath.getLength();
     }
 
-    const std::lock_guard<std::mutex> lock(imageMutex_);
-    for (const RowSample& sample : worker.row) {
-        image.addSample(sample.x, y, sample.alpha, sample.value, sample.pixelPoint.getX(),
-                        sample.pixelPoint.getY());
+    const Clock::time_point traced = Clock::now();
+    {
+        const std::lock_guard<std::mutex> lock(imageMutex_);
+        worker.imageWait += Clock::now() - traced;
+        for (const SpanSample& sample : worker.span) {
+            image.addSample(sample.x, y, sample.alpha, sample.value, sample.pixelPoint.getX(),
+                            sample.pixelPoint.getY());
+        }
     }
+    worker.busy += Clock::now() - start;
+    ++worker.spanCount;
 }
 
 }  // namespace lumicorder2::transport

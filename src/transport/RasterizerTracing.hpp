@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace lumicorder2::imaging {
 class ImageAccumulation;
@@ -24,13 +25,14 @@ class SpacetimeIndex;
 /// still wants samples for, followed by an `EyePath`, and its light added to that pixel.
 ///
 /// Within a frame every pixel sees the same sample numbers, so pixels are independent and the
-/// rows of a frame run on a pool of worker threads (`utility::ParallelFor` of the chosen size;
-/// one worker traces on the calling thread alone). Each worker has its own eye path and
-/// illumination buffers; a row's samples are added to the accumulation together, under a lock,
-/// and each pixel takes only its own sample, so the image and the sampling state come out
-/// byte for byte the same whatever the number of workers. The counts are added up after the
-/// frame. Every row passes the frame control's suspension gate and first asks whether the
-/// frame is to stop; a stopped frame keeps the samples of the rows already traced.
+/// rows of a frame, in spans of `spanLength` pixels, run on a pool of worker threads
+/// (`utility::ParallelFor` of the chosen size; one worker traces on the calling thread alone).
+/// Each worker has its own eye path and illumination buffers; a span's samples are added to the
+/// accumulation together, under a lock, and each pixel takes only its own sample, so the image
+/// and the sampling state come out byte for byte the same whatever the number of workers. The
+/// counts are added up after the frame. Every span passes the frame control's suspension gate
+/// and first asks whether the frame is to stop; a stopped frame keeps the samples of the spans
+/// already traced (whole rows where the image is no wider than a span).
 ///
 /// Built once per render session; `traceFrame` and `setWorkerCount` belong to the render
 /// thread. After the first frame no pixel allocates.
@@ -54,7 +56,7 @@ public:
 
     // 1. Traces every pixel of the accumulation's image that still wants a sample and adds the
     // samples, then, if is-logging, logs the totals. Returns false when the frame control's
-    // stop request ended the frame early (the rows already traced keep their samples), true
+    // stop request ended the frame early (the spans already traced keep their samples), true
     // otherwise. After the spacetime index has moved to the frame and the illumination has
     // prepared it; the exceptions of the accumulation pass through.
     virtual bool traceFrame(SamplingControl& samplingControl, const SpacetimeIndex& spacetimeIndex,
@@ -80,14 +82,31 @@ public:
 
     bool isLogging() const noexcept { return isLogging_; }
 
+    /// Where the time of the last frame's eye pass went, for measuring how well it shares out:
+    /// the pass's wall time, and per worker the time spent in its spans of rows (tracing and
+    /// adding to the image), the part of that spent waiting for the image, and the spans it
+    /// traced.
+    struct FrameTimes {
+        double wallSeconds = 0.0;
+        std::vector<double> busySeconds;
+        std::vector<double> imageWaitSeconds;
+        std::vector<std::int32_t> spanCounts;
+    };
+
+    const FrameTimes& getLastFrameTimes() const noexcept { return lastFrameTimes_; }
+
 private:
     struct Workers;
     struct Worker;
 
-    /// Traces row y with one worker's scratch and adds its samples to the image.
-    void traceRow(int y, Worker& worker, SamplingControl& samplingControl,
-                  const SpacetimeIndex& spacetimeIndex, const Illumination& illumination,
-                  imaging::ImageAccumulation& image);
+    /// The pixels of a row that one worker traces at a time.
+    static constexpr int spanLength = 64;
+
+    /// Traces the pixels [xBegin, xEnd) of row y with one worker's scratch and adds their
+    /// samples to the image.
+    void traceSpan(int y, int xBegin, int xEnd, Worker& worker, SamplingControl& samplingControl,
+                   const SpacetimeIndex& spacetimeIndex, const Illumination& illumination,
+                   imaging::ImageAccumulation& image);
 
     Camera camera_;
     EyePath eyePath_;
@@ -95,7 +114,8 @@ private:
     std::int32_t totalEyePathLengthCount_ = 0;
     bool isLogging_;
     std::unique_ptr<Workers> workers_;
-    // The accumulation counts its samples, so rows add theirs one row at a time.
+    FrameTimes lastFrameTimes_;
+    // The accumulation counts its samples, so spans add theirs one span at a time.
     std::mutex imageMutex_;
 };
 

@@ -12,6 +12,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 #endif
 
@@ -134,6 +135,9 @@ int coreCount() {
 
 /// A task arena of the worker count; the slot is the arena's index of the running thread. A body
 /// never waits for other tasks, so no other body runs on its thread (with its slot) meanwhile.
+/// Every index is a task of its own (a simple partitioner with grain 1): the bodies are few and
+/// long, so the last ones of a loop are shared out one by one rather than left in one worker's
+/// chunk while the others idle.
 class ParallelFor::Pool {
 public:
     explicit Pool(int workerCount) : arena_(workerCount) {}
@@ -141,12 +145,14 @@ public:
     void run(int count, const std::function<void(int, int)>& body) {
         arena_.execute([&] {
             tbb::parallel_for(
-                tbb::blocked_range<int>(0, count), [&](const tbb::blocked_range<int>& indices) {
+                tbb::blocked_range<int>(0, count, 1),
+                [&](const tbb::blocked_range<int>& indices) {
                     const int slot = tbb::this_task_arena::current_thread_index();
                     for (int index = indices.begin(); index < indices.end(); ++index) {
                         body(index, slot);
                     }
-                });
+                },
+                tbb::simple_partitioner());
         });
     }
 

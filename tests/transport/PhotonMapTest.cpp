@@ -645,9 +645,10 @@ TEST(PhotonMap, GathersAfterTheFirstReuseTheBuffersStorage) {
     ASSERT_NE(nullptr, small.gather(Vector3f::zero, buffers));
     const LightStream* streams = buffers.getStreams().data();
     const float* distances = buffers.getDistances().data();
-    const PhotonMapBuffers::Candidate* candidates = buffers.getCandidates().data();
+    const PhotonMapBuffers::Key* candidates = buffers.getCandidates().data();
+    const PhotonMapBuffers::Key* nearby = buffers.getNearby().data();
     const std::size_t capacities[] = {buffers.getStreamCapacity(), buffers.getDistanceCapacity(),
-                                      buffers.getCandidateCapacity()};
+                                      buffers.getCandidateCapacity(), buffers.getNearbyCapacity()};
     EXPECT_EQ(PhotonMap::gatherSize, buffers.getReservedCount());
     std::mt19937 generator(63u);
     std::uniform_real_distribution<float> around(-2.0f, 2.0f);
@@ -661,9 +662,11 @@ TEST(PhotonMap, GathersAfterTheFirstReuseTheBuffersStorage) {
     EXPECT_EQ(streams, buffers.getStreams().data());
     EXPECT_EQ(distances, buffers.getDistances().data());
     EXPECT_EQ(candidates, buffers.getCandidates().data());
+    EXPECT_EQ(nearby, buffers.getNearby().data());
     EXPECT_EQ(capacities[0], buffers.getStreamCapacity());
     EXPECT_EQ(capacities[1], buffers.getDistanceCapacity());
     EXPECT_EQ(capacities[2], buffers.getCandidateCapacity());
+    EXPECT_EQ(capacities[3], buffers.getNearbyCapacity());
 }
 
 TEST(PhotonMap, LogsItsConstructionAndEachBuild) {
