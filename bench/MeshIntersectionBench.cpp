@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <embree3/rtcore.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -232,9 +233,25 @@ const EmbreeScene& embreeScene() {
     return scene;
 }
 
-/// Rays per second of each run, by benchmark name, for the closing table.
-std::map<std::string, double>& raysPerSecond() {
-    static std::map<std::string, double> rates;
+/// Rays per second by benchmark name, for the closing table: of each repetition and, with
+/// repetitions, their median (on a shared machine single runs are noisy).
+struct Rates {
+    std::vector<double> runs;
+    double median = 0.0;
+    bool hasMedian = false;
+
+    double get() const {
+        if (hasMedian || runs.empty()) {
+            return median;
+        }
+        std::vector<double> sorted = runs;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+};
+
+std::map<std::string, Rates>& raysPerSecond() {
+    static std::map<std::string, Rates> rates;
     return rates;
 }
 
@@ -316,14 +333,22 @@ void BM_MeshBuild(benchmark::State& state) {
 
 BENCHMARK(BM_MeshBuild)->Unit(benchmark::kMillisecond);
 
-/// The console output, plus each run's rays per second kept for the closing table.
+/// The console output, plus each repetition's rays per second kept for the closing table
+/// (whether or not the repetitions themselves are displayed).
 class RateKeepingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             const auto counter = run.counters.find("rays_per_second");
-            if (counter != run.counters.end() && run.run_type == Run::RT_Iteration) {
-                raysPerSecond()[run.benchmark_name()] = counter->second.value;
+            if (counter == run.counters.end()) {
+                continue;
+            }
+            Rates& rates = raysPerSecond()[run.run_name.function_name + "/" + run.run_name.args];
+            if (run.run_type == Run::RT_Iteration) {
+                rates.runs.push_back(counter->second.value);
+            } else if (run.aggregate_name == "median") {
+                rates.median = counter->second.value;
+                rates.hasMedian = true;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -342,8 +367,10 @@ void printComparison() {
         if (ours == raysPerSecond().end() || embree == raysPerSecond().end()) {
             continue;
         }
-        std::printf("%-12s %16.3f %16.3f %8.3f %8.2f\n", kindName(kind), ours->second * 1e-6,
-                    embree->second * 1e-6, ours->second / embree->second, targets[kind]);
+        const double oursRate = ours->second.get();
+        const double embreeRate = embree->second.get();
+        std::printf("%-12s %16.3f %16.3f %8.3f %8.2f\n", kindName(kind), oursRate * 1e-6,
+                    embreeRate * 1e-6, oursRate / embreeRate, targets[kind]);
     }
     const Mesh& mesh = benchMesh();
     const auto& bvh = mesh.getBvh();

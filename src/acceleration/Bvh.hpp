@@ -2,7 +2,7 @@
 
 #include "acceleration/BvhBuilder.hpp"
 #include "acceleration/BvhNode.hpp"
-#include "acceleration/BvhNode4.hpp"
+#include "acceleration/BvhNode8.hpp"
 #include "acceleration/BvhRay.hpp"
 
 #include <algorithm>
@@ -16,12 +16,13 @@
 
 namespace lumicorder2::acceleration {
 
-/// A four-wide bounding volume hierarchy over items of any type (triangles of a mesh, objects
+/// An eight-wide bounding volume hierarchy over items of any type (triangles of a mesh, objects
 /// of a scene): built once from the items' boxes (a binary `BvhBuilder` tree collapsed to
-/// `BvhNode4`s) and read-only after that. The items are kept in hierarchy order, so that each
-/// leaf's are contiguous. Traversal is near first: the four children of a node are tested at
-/// once, those met are kept nearest entry last and the nearest taken, and a kept child is
-/// dropped once the caller's nearest distance has come below its entry. A leaf visitor may end
+/// `BvhNode8`s) and read-only after that. The items are kept in hierarchy order, so that each
+/// leaf's are contiguous. Traversal is near first: the eight children of a node are tested
+/// together (four at a time, or eight with AVX2), those met are kept nearest entry last and the
+/// nearest taken, and a kept child is dropped once the caller's nearest distance has come
+/// below its entry. A leaf visitor may end
 /// the traversal at once (occlusion rays). Traversal uses a fixed stack and allocates nothing;
 /// const queries may run on any number of threads at once.
 template <typename Item>
@@ -31,7 +32,7 @@ public:
 
     /// Builds over `items` (at most `BvhBuilder::itemLimit`), whose boxes and normal lines
     /// `boxOf(item)` gives as a `BvhItemBox`; leaves whose items all meet a direction at an
-    /// incidence of at least `fineIncidence` are marked for that direction (see `BvhNode4`).
+    /// incidence of at least `fineIncidence` are marked for that direction (see `BvhNode8`).
     template <typename BoxOf>
     void build(std::vector<Item> items, BoxOf&& boxOf, double fineIncidence) {
         clear();
@@ -74,7 +75,7 @@ public:
     /// The same, writable, for changes that leave their boxes as they are.
     std::vector<Item>& getItems() noexcept { return items_; }
 
-    const std::vector<BvhNode4>& getNodes() const noexcept { return nodes_; }
+    const std::vector<BvhNode8>& getNodes() const noexcept { return nodes_; }
 
     int getDepth() const noexcept { return depth_; }
 
@@ -82,7 +83,7 @@ public:
     float getExtent() const noexcept { return extent_; }
 
     std::size_t getByteSize() const noexcept {
-        return nodes_.size() * sizeof(BvhNode4) + items_.size() * sizeof(Item);
+        return nodes_.size() * sizeof(BvhNode8) + items_.size() * sizeof(Item);
     }
 
     /// Visits, nearest entry first, every leaf whose box the ray meets within [0, nearest]:
@@ -90,6 +91,20 @@ public:
     /// returns true to end the traversal.
     template <typename VisitLeaf>
     void traverse(const BvhRay& ray, float& nearest, VisitLeaf&& visitLeaf) const {
+        traverseWith<false>(ray, nearest, visitLeaf);
+    }
+
+    /// The same with the eight-wide box test: only where `BvhRay::isAvx2Available()`, and
+    /// fast only inlined into a caller compiled for AVX2 (`gnu::flatten` with
+    /// `gnu::target("avx2")`). It visits the same leaves in the same order.
+    template <typename VisitLeaf>
+    void traverseEight(const BvhRay& ray, float& nearest, VisitLeaf&& visitLeaf) const {
+        traverseWith<true>(ray, nearest, visitLeaf);
+    }
+
+private:
+    template <bool isEight, typename VisitLeaf>
+    void traverseWith(const BvhRay& ray, float& nearest, VisitLeaf& visitLeaf) const {
         if (nodes_.empty()) {
             return;
         }
@@ -99,14 +114,20 @@ public:
             float entry;
         };
 
-        // Each node keeps at most four children, and all but one of them for later.
-        std::array<Kept, 3 * BvhBuilder::depthLimit + 4> stack;
+        // Each node keeps at most eight children, and all but one of them for later.
+        constexpr int width = BvhNode8::width;
+        std::array<Kept, (width - 1) * BvhBuilder::depthLimit + width> stack;
         std::size_t stackSize = 0;
         std::uint32_t current = 0;
         while (true) {
-            const BvhNode4& node = nodes_[current];
-            float entries[4];
-            int mask = ray.meets(node, nearest, entries);
+            const BvhNode8& node = nodes_[current];
+            float entries[width];
+            int mask = 0;
+            if constexpr (isEight) {
+                mask = ray.meetsEight(node, nearest, entries);
+            } else {
+                mask = ray.meets(node, nearest, entries);
+            }
             // The children met go on the stack nearest entry last, so that it is taken first.
             const std::size_t first = stackSize;
             while (mask != 0) {
@@ -129,9 +150,9 @@ public:
                 if (kept.entry > nearest) {
                     continue;
                 }
-                if (BvhNode4::isLeaf(kept.child)) {
-                    const std::uint32_t begin = BvhNode4::firstOf(kept.child);
-                    if (visitLeaf(begin, begin + BvhNode4::countOf(kept.child), nearest)) {
+                if (BvhNode8::isLeaf(kept.child)) {
+                    const std::uint32_t begin = BvhNode8::firstOf(kept.child);
+                    if (visitLeaf(begin, begin + BvhNode8::countOf(kept.child), nearest)) {
                         return;
                     }
                 } else {
@@ -145,19 +166,19 @@ public:
         }
     }
 
-private:
     /// Starts loading what a kept child will need: its node, or its leaf's items.
     void prefetch(std::uint32_t child) const noexcept {
-        if (BvhNode4::isLeaf(child)) {
-            __builtin_prefetch(&items_[BvhNode4::firstOf(child)]);
+        if (BvhNode8::isLeaf(child)) {
+            __builtin_prefetch(&items_[BvhNode8::firstOf(child)]);
         } else {
             const char* address = reinterpret_cast<const char*>(&nodes_[child]);
-            __builtin_prefetch(address);
-            __builtin_prefetch(address + 64);
+            for (int line = 0; line < 4; ++line) {
+                __builtin_prefetch(address + 64 * line);
+            }
         }
     }
 
-    std::vector<BvhNode4> nodes_;
+    std::vector<BvhNode8> nodes_;
     std::vector<Item> items_;
     int depth_ = 0;
     float extent_ = 0.0f;

@@ -227,10 +227,10 @@ struct CollapseInput {
 };
 
 /// The quantised cone of the normal lines of the items below binary node `member` (see
-/// `BvhNode4`), into slot i of `node`.
-void setCone(const CollapseInput& input, std::uint32_t member, BvhNode4& node, int i) {
+/// `BvhNode8`), into slot i of `node`.
+void setCone(const CollapseInput& input, std::uint32_t member, BvhNode8& node, int i) {
     const auto [begin, end] = input.ranges[member];
-    node.coneThreshold[i] = BvhNode4::neverFine;
+    node.coneThreshold[i] = BvhNode8::neverFine;
     for (int axis = 0; axis < 3; ++axis) {
         node.coneAxis[axis][i] = 0;
     }
@@ -265,8 +265,8 @@ void setCone(const CollapseInput& input, std::uint32_t member, BvhNode4& node, i
     std::int8_t quantised[3];
     for (int axis = 0; axis < 3; ++axis) {
         quantised[axis] = static_cast<std::int8_t>(
-            std::lround(sum[axis] / sumLength * double(BvhNode4::axisScale)));
-        stored[axis] = quantised[axis] / double(BvhNode4::axisScale);
+            std::lround(sum[axis] / sumLength * double(BvhNode8::axisScale)));
+        stored[axis] = quantised[axis] / double(BvhNode8::axisScale);
     }
     const double storedLength =
         std::sqrt(stored[0] * stored[0] + stored[1] * stored[1] + stored[2] * stored[2]);
@@ -289,8 +289,8 @@ void setCone(const CollapseInput& input, std::uint32_t member, BvhNode4& node, i
         return;
     }
     const double threshold = storedLength * std::cos(room) + 1e-4;
-    const double scaled = std::ceil(threshold * double(BvhNode4::thresholdScale));
-    if (!(scaled < double(BvhNode4::neverFine))) {
+    const double scaled = std::ceil(threshold * double(BvhNode8::thresholdScale));
+    if (!(scaled < double(BvhNode8::neverFine))) {
         return;
     }
     for (int axis = 0; axis < 3; ++axis) {
@@ -300,19 +300,20 @@ void setCone(const CollapseInput& input, std::uint32_t member, BvhNode4& node, i
 }
 
 std::uint32_t collapseNode(const CollapseInput& input, std::uint32_t root,
-                           std::vector<BvhNode4>& wide) {
+                           std::vector<BvhNode8>& wide) {
     const std::vector<BvhNode>& binary = input.binary;
     // A subtree of few items becomes one leaf: a wide node of two small leaves would cost a
-    // visit for what one four-wide triangle test or two do.
+    // visit for what one eight-wide triangle test does.
     const auto isLeaf = [&input](std::uint32_t member) {
         const auto [begin, end] = input.ranges[member];
         return input.binary[member].isLeaf() ||
                end - begin <= static_cast<std::uint32_t>(BvhBuilder::maxLeafSize);
     };
-    std::uint32_t members[4] = {root, 0, 0, 0};
+    constexpr int width = BvhNode8::width;
+    std::uint32_t members[width] = {root};
     int memberCount = 1;
-    // Open the inner member of largest area until there are four (or only leaves).
-    while (memberCount < 4) {
+    // Open the inner member of largest area until there are eight (or only leaves).
+    while (memberCount < width) {
         int widest = -1;
         float widestArea = -1.0f;
         for (int i = 0; i < memberCount; ++i) {
@@ -331,8 +332,8 @@ std::uint32_t collapseNode(const CollapseInput& input, std::uint32_t root,
     }
     const auto index = static_cast<std::uint32_t>(wide.size());
     wide.emplace_back();
-    for (int i = 0; i < 4; ++i) {
-        BvhNode4& target = wide[index];
+    for (int i = 0; i < width; ++i) {
+        BvhNode8& target = wide[index];
         for (int axis = 0; axis < 3; ++axis) {
             target.bounds[axis][i] = infinity;
             target.bounds[3 + axis][i] = -infinity;
@@ -347,11 +348,11 @@ std::uint32_t collapseNode(const CollapseInput& input, std::uint32_t root,
         std::uint32_t child = 0;
         if (isLeaf(members[i])) {
             const auto [begin, end] = input.ranges[members[i]];
-            child = BvhNode4::leafBit | (end - begin) << BvhNode4::countShift | begin;
+            child = BvhNode8::leafBit | (end - begin) << BvhNode8::countShift | begin;
         } else {
             child = collapseNode(input, members[i], wide);
         }
-        BvhNode4& target = wide[index];
+        BvhNode8& target = wide[index];
         for (int row = 0; row < 6; ++row) {
             target.bounds[row][i] = node.bounds[row];
         }
@@ -365,12 +366,12 @@ std::uint32_t collapseNode(const CollapseInput& input, std::uint32_t root,
 
 void BvhBuilder::collapse(const std::vector<BvhNode>& binary, const std::vector<BvhItemBox>& boxes,
                           const std::vector<std::uint32_t>& order, double fineIncidence,
-                          std::vector<BvhNode4>& wide) {
+                          std::vector<BvhNode8>& wide) {
     wide.clear();
     if (binary.empty()) {
         return;
     }
-    wide.reserve(binary.size() / 2 + 1);
+    wide.reserve(binary.size() / 4 + 1);
     // A binary root that is a leaf becomes the one child of the wide root.
     CollapseInput input{binary, boxes, order, fineIncidence, {}};
     // Children follow their parents, so one backward pass gives every node's item range.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "acceleration/BvhNode.hpp"
-#include "acceleration/BvhNode4.hpp"
+#include "acceleration/BvhNode8.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,18 +39,18 @@ public:
     int build(const std::vector<BvhItemBox>& boxes, std::vector<BvhNode>& nodes,
               std::vector<std::uint32_t>& order) const;
 
-    /// Turns a binary hierarchy into a four-wide one of the same leaves: each wide node takes
+    /// Turns a binary hierarchy into an eight-wide one of the same leaves: each wide node takes
     /// the children of a binary node and keeps opening its inner child of largest area until
-    /// it has four (Wald et al. 2008, "Getting rid of packets"). The root is node 0; a binary
+    /// it has eight (Wald et al. 2008, "Getting rid of packets"). The root is node 0; a binary
     /// root that is a leaf becomes a wide root with one child. Each leaf child gets the cone of
     /// directions that meet all its items' normal lines at an incidence of at least
     /// `fineIncidence` (in (0, 1)), from the boxes' lines and the build's order.
     static void collapse(const std::vector<BvhNode>& binary, const std::vector<BvhItemBox>& boxes,
                          const std::vector<std::uint32_t>& order, double fineIncidence,
-                         std::vector<BvhNode4>& wide);
+                         std::vector<BvhNode8>& wide);
 
     /// Most items a hierarchy can hold (leaf references keep 24 bits).
-    static constexpr std::size_t itemLimit = BvhNode4::firstMask;
+    static constexpr std::size_t itemLimit = BvhNode8::firstMask;
 };
 
 }  // namespace lumicorder2::acceleration

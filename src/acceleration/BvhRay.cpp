@@ -22,11 +22,20 @@ BvhRay::BvhRay(const float origin[3], const float direction[3], float coarseSpre
     for (int axis = 0; axis < 3; ++axis) {
         near_[axis] = direction[axis] >= 0.0f ? axis : 3 + axis;
         far_[axis] = direction[axis] >= 0.0f ? 3 + axis : axis;
-        coneDirection_[axis] = direction[axis] * (BvhNode4::thresholdScale / BvhNode4::axisScale);
+        coneDirection_[axis] = direction[axis] * (BvhNode8::thresholdScale / BvhNode8::axisScale);
     }
     setPlanes(origin, direction, coarseSpread, coarseWidening, extent, coarse_);
     setPlanes(origin, direction, std::min(fineSpread, coarseSpread),
               std::min(fineWidening, coarseWidening), extent, fine_);
+}
+
+bool BvhRay::isAvx2Available() noexcept {
+#if defined(__x86_64__)
+    static const bool isAvailable = __builtin_cpu_supports("avx2");
+    return isAvailable;
+#else
+    return false;
+#endif
 }
 
 void BvhRay::setPlanes(const float origin[3], const float direction[3], float spread,

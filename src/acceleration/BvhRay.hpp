@@ -1,8 +1,10 @@
 #pragma once
 
-#include "acceleration/BvhNode4.hpp"
+#include "acceleration/BvhNode8.hpp"
 
-#if defined(__SSE2__)
+#include <cstdint>
+
+#if defined(__SSE2__) || defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -15,7 +17,7 @@ namespace lumicorder2::acceleration {
 /// it), after that margin has itself been grown by the rounding of the set-up and of the
 /// multiply-adds (the treatment of Ize 2013, "Robust BVH ray traversal", JCGT 2(2), folded
 /// into the planes instead of a scaled far distance). Two such cones are kept: a coarse one for
-/// every child, and a fine one for the leaves whose cone of directions (see `BvhNode4`) holds
+/// every child, and a fine one for the leaves whose cone of directions (see `BvhNode8`) holds
 /// the ray's direction. A zero direction component needs no special case: the spread keeps
 /// every reciprocal finite. A plain value.
 class BvhRay {
@@ -34,44 +36,40 @@ public:
     BvhRay(const float origin[3], const float direction[3], float coarseSpread,
            float coarseWidening, float fineSpread, float fineWidening, float extent) noexcept;
 
-    /// Whether the ray meets the grown boxes of the four children of `node` within [0, limit]:
-    /// bit i of the answer is set when it meets child i's, and `entries[i]` is then the
-    /// distance (at least 0) at which it enters it.
-    [[gnu::always_inline]] int meets(const BvhNode4& node, float limit,
-                                     float entries[4]) const noexcept {
+    /// Whether the ray meets the grown boxes of the eight children of `node` within
+    /// [0, limit]: bit i of the answer is set when it meets child i's, and `entries[i]` is then
+    /// the distance (at least 0) at which it enters it. Four children at a time.
+    [[gnu::always_inline]] int meets(const BvhNode8& node, float limit,
+                                     float entries[BvhNode8::width]) const noexcept {
 #if defined(__SSE2__)
-        // Rows of signed bytes (axis x, y, z) and one of unsigned bytes (threshold), widened.
-        const __m128i cone = _mm_load_si128(reinterpret_cast<const __m128i*>(node.coneAxis));
-        const __m128i low = _mm_unpacklo_epi8(cone, cone);
-        const __m128i high = _mm_unpackhi_epi8(cone, cone);
-        const __m128 x = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(low, low), 24));
-        const __m128 y = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(low, low), 24));
-        const __m128 z = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(high, high), 24));
-        const __m128 threshold =
-            _mm_cvtepi32_ps(_mm_srli_epi32(_mm_unpackhi_epi16(high, high), 24));
-        const __m128 dot = _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(coneDirection_[0])),
-                                                 _mm_mul_ps(y, _mm_set1_ps(coneDirection_[1]))),
-                                      _mm_mul_ps(z, _mm_set1_ps(coneDirection_[2])));
-        const __m128 isFine = _mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), dot), threshold);
-        const int fineMask = _mm_movemask_ps(isFine);
-        if (fineMask == 0xF) {
-            const __m128 fineNear = entry(node, fine_);
-            _mm_storeu_ps(entries, fineNear);
-            return _mm_movemask_ps(_mm_cmple_ps(fineNear, leave(node, fine_, limit)));
-        }
-        const __m128 coarseNear = entry(node, coarse_);
-        const __m128 coarseMet = _mm_cmple_ps(coarseNear, leave(node, coarse_, limit));
-        // The coarse entry is never later than the fine one.
-        _mm_storeu_ps(entries, coarseNear);
-        if (fineMask == 0) {
-            return _mm_movemask_ps(coarseMet);
-        }
-        const __m128 fineMet = _mm_cmple_ps(entry(node, fine_), leave(node, fine_, limit));
-        return _mm_movemask_ps(
-            _mm_or_ps(_mm_and_ps(isFine, fineMet), _mm_andnot_ps(isFine, coarseMet)));
+        // Rows of signed bytes (axis x, y, z) and one of unsigned bytes (threshold), widened:
+        // each byte is repeated into all four of a 32-bit lane and shifted down.
+        const __m128i xy = _mm_load_si128(reinterpret_cast<const __m128i*>(node.coneAxis[0]));
+        const __m128i zt = _mm_load_si128(reinterpret_cast<const __m128i*>(node.coneAxis[2]));
+        const __m128i xx = _mm_unpacklo_epi8(xy, xy);
+        const __m128i yy = _mm_unpackhi_epi8(xy, xy);
+        const __m128i zz = _mm_unpacklo_epi8(zt, zt);
+        const __m128i tt = _mm_unpackhi_epi8(zt, zt);
+        const __m128 dx = _mm_set1_ps(coneDirection_[0]);
+        const __m128 dy = _mm_set1_ps(coneDirection_[1]);
+        const __m128 dz = _mm_set1_ps(coneDirection_[2]);
+        const auto isFine = [&](__m128i x, __m128i y, __m128i z, __m128i t) {
+            const __m128 dot =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(x, 24)), dx),
+                                      _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(y, 24)), dy)),
+                           _mm_mul_ps(_mm_cvtepi32_ps(_mm_srai_epi32(z, 24)), dz));
+            return _mm_cmpge_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), dot),
+                                _mm_cvtepi32_ps(_mm_srli_epi32(t, 24)));
+        };
+        const __m128 lowFine = isFine(_mm_unpacklo_epi16(xx, xx), _mm_unpacklo_epi16(yy, yy),
+                                      _mm_unpacklo_epi16(zz, zz), _mm_unpacklo_epi16(tt, tt));
+        const __m128 highFine = isFine(_mm_unpackhi_epi16(xx, xx), _mm_unpackhi_epi16(yy, yy),
+                                       _mm_unpackhi_epi16(zz, zz), _mm_unpackhi_epi16(tt, tt));
+        return meetsFour(node, 0, lowFine, limit, entries) |
+               meetsFour(node, 4, highFine, limit, entries + 4) << 4;
 #else
         int mask = 0;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < BvhNode8::width; ++i) {
             const float dot = node.coneAxis[0][i] * coneDirection_[0] +
                               node.coneAxis[1][i] * coneDirection_[1] +
                               node.coneAxis[2][i] * coneDirection_[2];
@@ -100,6 +98,42 @@ public:
 #endif
     }
 
+#if defined(__x86_64__)
+    /// `meets` with all eight children at once, for machines with AVX2 (`isAvx2Available`):
+    /// the same operations on each lane, so the same answer.
+    [[gnu::target("avx2")]] int meetsEight(const BvhNode8& node, float limit,
+                                           float entries[BvhNode8::width]) const noexcept {
+        const __m256 dot = _mm256_add_ps(
+            _mm256_add_ps(
+                _mm256_mul_ps(coneRow(node.coneAxis[0]), _mm256_set1_ps(coneDirection_[0])),
+                _mm256_mul_ps(coneRow(node.coneAxis[1]), _mm256_set1_ps(coneDirection_[1]))),
+            _mm256_mul_ps(coneRow(node.coneAxis[2]), _mm256_set1_ps(coneDirection_[2])));
+        const __m256 isFine = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), dot),
+                                            coneRow(node.coneThreshold), _CMP_GE_OS);
+        const int fineMask = _mm256_movemask_ps(isFine);
+        if (fineMask == 0xFF) {
+            const __m256 fineNear = entryEight(node, fine_);
+            _mm256_storeu_ps(entries, fineNear);
+            return _mm256_movemask_ps(
+                _mm256_cmp_ps(fineNear, leaveEight(node, fine_, limit), _CMP_LE_OS));
+        }
+        const __m256 coarseNear = entryEight(node, coarse_);
+        const __m256 coarseMet =
+            _mm256_cmp_ps(coarseNear, leaveEight(node, coarse_, limit), _CMP_LE_OS);
+        // The coarse entry is never later than the fine one.
+        _mm256_storeu_ps(entries, coarseNear);
+        if (fineMask == 0) {
+            return _mm256_movemask_ps(coarseMet);
+        }
+        const __m256 fineMet =
+            _mm256_cmp_ps(entryEight(node, fine_), leaveEight(node, fine_, limit), _CMP_LE_OS);
+        return _mm256_movemask_ps(_mm256_blendv_ps(coarseMet, fineMet, isFine));
+    }
+#endif
+
+    /// Whether this machine runs `meetsEight` (and the other eight-wide code paths).
+    static bool isAvx2Available() noexcept;
+
 private:
     static float max(float a, float b) noexcept {
         return a > b ? a : b;
@@ -109,35 +143,106 @@ private:
                           float widening, float extent, Planes& planes) noexcept;
 
 #if defined(__SSE2__)
-    /// Per child, the distance at which the ray enters the grown box (at least 0).
-    [[gnu::always_inline]] __m128 entry(const BvhNode4& node, const Planes& planes) const noexcept {
-        const __m128 x = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[near_[0]]), _mm_load_ps(planes.nearScale[0])),
-            _mm_load_ps(planes.nearOffset[0]));
-        const __m128 y = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[near_[1]]), _mm_load_ps(planes.nearScale[1])),
-            _mm_load_ps(planes.nearOffset[1]));
-        const __m128 z = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[near_[2]]), _mm_load_ps(planes.nearScale[2])),
-            _mm_load_ps(planes.nearOffset[2]));
+    /// Whether the ray meets the grown boxes of children [first, first + 4), of which those in
+    /// `isFine` get the fine ones; see `meets`.
+    [[gnu::always_inline]] int meetsFour(const BvhNode8& node, int first, __m128 isFine,
+                                         float limit, float entries[4]) const noexcept {
+        const int fineMask = _mm_movemask_ps(isFine);
+        if (fineMask == 0xF) {
+            const __m128 fineNear = entry(node, first, fine_);
+            _mm_storeu_ps(entries, fineNear);
+            return _mm_movemask_ps(_mm_cmple_ps(fineNear, leave(node, first, fine_, limit)));
+        }
+        const __m128 coarseNear = entry(node, first, coarse_);
+        const __m128 coarseMet = _mm_cmple_ps(coarseNear, leave(node, first, coarse_, limit));
+        // The coarse entry is never later than the fine one.
+        _mm_storeu_ps(entries, coarseNear);
+        if (fineMask == 0) {
+            return _mm_movemask_ps(coarseMet);
+        }
+        const __m128 fineMet =
+            _mm_cmple_ps(entry(node, first, fine_), leave(node, first, fine_, limit));
+        return _mm_movemask_ps(
+            _mm_or_ps(_mm_and_ps(isFine, fineMet), _mm_andnot_ps(isFine, coarseMet)));
+    }
+
+    /// Per child of [first, first + 4), the distance at which the ray enters the grown box (at
+    /// least 0).
+    [[gnu::always_inline]] __m128 entry(const BvhNode8& node, int first,
+                                        const Planes& planes) const noexcept {
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[near_[0]] + first),
+                                               _mm_load_ps(planes.nearScale[0])),
+                                    _mm_load_ps(planes.nearOffset[0]));
+        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[near_[1]] + first),
+                                               _mm_load_ps(planes.nearScale[1])),
+                                    _mm_load_ps(planes.nearOffset[1]));
+        const __m128 z = _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[near_[2]] + first),
+                                               _mm_load_ps(planes.nearScale[2])),
+                                    _mm_load_ps(planes.nearOffset[2]));
         // Empty slots enter at +∞.
         return _mm_max_ps(_mm_max_ps(x, y), _mm_max_ps(z, _mm_setzero_ps()));
     }
 
-    /// Per child, the distance at which it leaves the grown box, at most `limit`; a
-    /// not-a-number (∞ × 0 in an empty slot) loses to the limit.
-    [[gnu::always_inline]] __m128 leave(const BvhNode4& node, const Planes& planes,
+    /// Per child of [first, first + 4), the distance at which it leaves the grown box, at most
+    /// `limit`; a not-a-number (∞ × 0 in an empty slot) loses to the limit.
+    [[gnu::always_inline]] __m128 leave(const BvhNode8& node, int first, const Planes& planes,
                                         float limit) const noexcept {
         const __m128 x = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[far_[0]]), _mm_load_ps(planes.farScale[0])),
+            _mm_mul_ps(_mm_load_ps(node.bounds[far_[0]] + first), _mm_load_ps(planes.farScale[0])),
             _mm_load_ps(planes.farOffset[0]));
         const __m128 y = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[far_[1]]), _mm_load_ps(planes.farScale[1])),
+            _mm_mul_ps(_mm_load_ps(node.bounds[far_[1]] + first), _mm_load_ps(planes.farScale[1])),
             _mm_load_ps(planes.farOffset[1]));
         const __m128 z = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[far_[2]]), _mm_load_ps(planes.farScale[2])),
+            _mm_mul_ps(_mm_load_ps(node.bounds[far_[2]] + first), _mm_load_ps(planes.farScale[2])),
             _mm_load_ps(planes.farOffset[2]));
         return _mm_min_ps(_mm_min_ps(x, y), _mm_min_ps(z, _mm_set1_ps(limit)));
+    }
+#endif
+
+#if defined(__x86_64__)
+    /// One row of `node`'s bounds times a plane's scale plus its offset, for all eight children.
+    [[gnu::target("avx2")]] static __m256 planeEight(const float (&row)[BvhNode8::width],
+                                                     const float (&scale)[4],
+                                                     const float (&offset)[4]) noexcept {
+        return _mm256_add_ps(
+            _mm256_mul_ps(_mm256_load_ps(row),
+                          _mm256_broadcast_ps(reinterpret_cast<const __m128*>(scale))),
+            _mm256_broadcast_ps(reinterpret_cast<const __m128*>(offset)));
+    }
+
+    /// `entry` for all eight children.
+    [[gnu::target("avx2")]] __m256 entryEight(const BvhNode8& node,
+                                              const Planes& planes) const noexcept {
+        const __m256 x =
+            planeEight(node.bounds[near_[0]], planes.nearScale[0], planes.nearOffset[0]);
+        const __m256 y =
+            planeEight(node.bounds[near_[1]], planes.nearScale[1], planes.nearOffset[1]);
+        const __m256 z =
+            planeEight(node.bounds[near_[2]], planes.nearScale[2], planes.nearOffset[2]);
+        return _mm256_max_ps(_mm256_max_ps(x, y), _mm256_max_ps(z, _mm256_setzero_ps()));
+    }
+
+    /// `leave` for all eight children.
+    [[gnu::target("avx2")]] __m256 leaveEight(const BvhNode8& node, const Planes& planes,
+                                              float limit) const noexcept {
+        const __m256 x = planeEight(node.bounds[far_[0]], planes.farScale[0], planes.farOffset[0]);
+        const __m256 y = planeEight(node.bounds[far_[1]], planes.farScale[1], planes.farOffset[1]);
+        const __m256 z = planeEight(node.bounds[far_[2]], planes.farScale[2], planes.farOffset[2]);
+        return _mm256_min_ps(_mm256_min_ps(x, y), _mm256_min_ps(z, _mm256_set1_ps(limit)));
+    }
+
+    /// One row of eight cone bytes as floats, signed or not.
+    [[gnu::target("avx2")]] static __m256 coneRow(
+        const std::int8_t (&row)[BvhNode8::width]) noexcept {
+        return _mm256_cvtepi32_ps(
+            _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))));
+    }
+
+    [[gnu::target("avx2")]] static __m256 coneRow(
+        const std::uint8_t (&row)[BvhNode8::width]) noexcept {
+        return _mm256_cvtepi32_ps(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))));
     }
 #endif
 

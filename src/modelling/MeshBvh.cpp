@@ -157,7 +157,7 @@ void MeshBvh::renumberVertices() {
     constexpr std::uint16_t unset = 0xFFFF;
     std::vector<std::uint16_t> newIndex(count, unset);
     std::vector<Vector3f> reordered;
-    reordered.reserve(count);
+    reordered.reserve(count + 1);
     const auto assign = [&](std::size_t old) {
         if (newIndex[old] == unset) {
             newIndex[old] = static_cast<std::uint16_t>(reordered.size());
@@ -173,6 +173,8 @@ void MeshBvh::renumberVertices() {
     for (std::size_t old = 0; old < count; ++old) {
         assign(old);
     }
+    // The leaf test reads each point as four floats.
+    reordered.push_back(Vector3f::zero);
     positions_ = std::move(reordered);
     newIndex_ = std::move(newIndex);
 }
@@ -180,17 +182,46 @@ void MeshBvh::renumberVertices() {
 bool MeshBvh::intersect(const ObjectRenderableId& id, const Ray& ray, bool isSamePlacement,
                         const std::array<int, 3>& originCorners, Intersection& intersection,
                         float& distance) const noexcept {
+#if defined(__x86_64__)
+    if (acceleration::BvhRay::isAvx2Available()) {
+        return intersectEight(id, ray, isSamePlacement, originCorners, intersection, distance);
+    }
+#endif
+    return intersectFour(id, ray, isSamePlacement, originCorners, intersection, distance);
+}
+
+bool MeshBvh::intersectFour(const ObjectRenderableId& id, const Ray& ray, bool isSamePlacement,
+                            const std::array<int, 3>& originCorners, Intersection& intersection,
+                            float& distance) const noexcept {
+    return intersectWith<false>(id, ray, isSamePlacement, originCorners, intersection, distance);
+}
+
+bool MeshBvh::intersectEight(const ObjectRenderableId& id, const Ray& ray, bool isSamePlacement,
+                             const std::array<int, 3>& originCorners, Intersection& intersection,
+                             float& distance) const noexcept {
+    return intersectWith<true>(id, ray, isSamePlacement, originCorners, intersection, distance);
+}
+
+template <bool isEight>
+bool MeshBvh::intersectWith(const ObjectRenderableId& id, const Ray& ray, bool isSamePlacement,
+                            const std::array<int, 3>& originCorners, Intersection& intersection,
+                            float& distance) const noexcept {
     std::array<int, 3> corners = originCorners;
     for (int& corner : corners) {
         corner = corner >= 0 ? vertexIndex(corner) : corner;
     }
     MeshNearestHit hit(ray, isSamePlacement, corners);
     const std::vector<Triangle>& items = bvh_.getItems();
-    traverseGrown(bvh_, ray, growth_, [&](std::uint32_t first, std::uint32_t end, float& limit) {
-        hit.offer(items.data() + first, items.data() + end, positions_);
-        limit = hit.getDistance();
-        return false;
-    });
+    traverseGrown<isEight>(
+        bvh_, ray, growth_, [&](std::uint32_t first, std::uint32_t end, float& limit) {
+            if constexpr (isEight) {
+                hit.offerEight(items.data() + first, items.data() + end, positions_);
+            } else {
+                hit.offer(items.data() + first, items.data() + end, positions_);
+            }
+            limit = hit.getDistance();
+            return false;
+        });
     cone_.intersect(positions_, hit);
     if (!hit.isHit()) {
         return false;

@@ -93,10 +93,10 @@ public:
                                                 const std::array<float, 3>& line) noexcept;
 
     /// Visits, nearest entry first, the leaves of `bvh` whose boxes grown by `growth` the ray
-    /// meets within `nearest` (see `acceleration::Bvh::traverse`). A ray with a non-finite
-    /// component passes no triangle test (u comes out as a not-a-number or infinite), so it
-    /// visits nothing.
-    template <typename Item, typename VisitLeaf>
+    /// meets within `nearest` (see `acceleration::Bvh::traverse`, and `traverseEight` for
+    /// `isEight`). A ray with a non-finite component passes no triangle test (u comes out as a
+    /// not-a-number or infinite), so it visits nothing.
+    template <bool isEight = false, typename Item, typename VisitLeaf>
     static void traverseGrown(const acceleration::Bvh<Item>& bvh, const Ray& ray,
                               const Growth& growth, VisitLeaf&& visitLeaf) {
         const korvane::graphics::Vector3f& origin = ray.getOrigin();
@@ -109,7 +109,11 @@ public:
         const acceleration::BvhRay boxRay(o, d, growth.spread, growth.widening, growth.fineSpread,
                                           growth.fineWidening, bvh.getExtent());
         float nearest = FLT_MAX;
-        bvh.traverse(boxRay, nearest, visitLeaf);
+        if constexpr (isEight) {
+            bvh.traverseEight(boxRay, nearest, visitLeaf);
+        } else {
+            bvh.traverse(boxRay, nearest, visitLeaf);
+        }
     }
 
     static bool isFinite(const korvane::graphics::Vector3f& v) noexcept {
@@ -129,9 +133,16 @@ public:
 
     /// The nearest hit; see the class comment. `originCorners` are the vertex indices of the
     /// triangle the ray leaves when it leaves this placement (`isSamePlacement`), else -1s.
+    /// Eight children and eight triangles at a time where the machine has AVX2, else four: the
+    /// same answer either way.
     bool intersect(const ObjectRenderableId& id, const Ray& ray, bool isSamePlacement,
                    const std::array<int, 3>& originCorners, Intersection& intersection,
                    float& distance) const noexcept;
+
+    /// `intersect` four at a time on any machine (what `intersect` does without AVX2).
+    bool intersectFour(const ObjectRenderableId& id, const Ray& ray, bool isSamePlacement,
+                       const std::array<int, 3>& originCorners, Intersection& intersection,
+                       float& distance) const noexcept;
 
     /// The hierarchy of the triangles with a bound for every ray.
     const acceleration::Bvh<Triangle>& getBvh() const noexcept { return bvh_; }
@@ -153,6 +164,17 @@ public:
     std::size_t getByteSize() const noexcept;
 
 private:
+    template <bool isEight>
+    bool intersectWith(const ObjectRenderableId& id, const Ray& ray, bool isSamePlacement,
+                       const std::array<int, 3>& originCorners, Intersection& intersection,
+                       float& distance) const noexcept;
+
+    /// `intersect` eight at a time, compiled for AVX2 with everything it calls inlined.
+    [[gnu::target("avx2"), gnu::flatten]] bool intersectEight(
+        const ObjectRenderableId& id, const Ray& ray, bool isSamePlacement,
+        const std::array<int, 3>& originCorners, Intersection& intersection,
+        float& distance) const noexcept;
+
     /// Numbers the vertices in the order the hierarchy's leaves first use them (then the
     /// rest), so that a leaf's corners lie close together in memory.
     void renumberVertices();
@@ -163,7 +185,8 @@ private:
     }
 
     acceleration::Bvh<Triangle> bvh_;
-    /// Unpacked positions in the hierarchies' numbering.
+    /// Unpacked positions in the hierarchies' numbering, and one point more (zero): the leaf
+    /// test reads each point as four floats.
     std::vector<korvane::graphics::Vector3f> positions_;
     /// Per mesh vertex, its index in that numbering.
     std::vector<std::uint16_t> newIndex_;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
@@ -46,6 +46,8 @@ public:
 
     /// `offer` for each of the triangles [first, end), four at a time where the machine has
     /// four-wide floats: the same operations in the same order on each lane, so the same bits.
+    /// `positions` holds at least one point after the last one the triangles use (a point is
+    /// read as four floats).
     void offer(const MeshTriangleRef* first, const MeshTriangleRef* end,
                const std::vector<korvane::graphics::Vector3f>& positions) noexcept {
 #if defined(__SSE2__)
@@ -61,6 +63,96 @@ public:
         }
 #endif
     }
+
+#if defined(__x86_64__)
+    /// `offer` for the (at most eight) triangles [first, end) at once, for machines with AVX2
+    /// (`acceleration::BvhRay::isAvx2Available`): again the same operations in the same order
+    /// on each lane. The same condition on `positions`.
+    [[gnu::target("avx2")]] void offerEight(
+        const MeshTriangleRef* first, const MeshTriangleRef* end,
+        const std::vector<korvane::graphics::Vector3f>& positions) noexcept {
+        if (ray_.getDirection().isZero()) {
+            return;
+        }
+        const int count = static_cast<int>(end - first);
+        const MeshTriangleRef* lanes[8];
+        for (int lane = 0; lane < 8; ++lane) {
+            lanes[lane] = first + (lane < count ? lane : count - 1);
+        }
+        const float* points = reinterpret_cast<const float*>(positions.data());
+        __m256 ax;
+        __m256 ay;
+        __m256 az;
+        __m256 bx;
+        __m256 by;
+        __m256 bz;
+        __m256 cx;
+        __m256 cy;
+        __m256 cz;
+        gatherEight(points, lanes, 0, ax, ay, az);
+        gatherEight(points, lanes, 1, bx, by, bz);
+        gatherEight(points, lanes, 2, cx, cy, cz);
+        const korvane::graphics::Vector3f& o = ray_.getOrigin();
+        const korvane::graphics::Vector3f& d = ray_.getDirection();
+        const __m256 dx = _mm256_set1_ps(d.getX());
+        const __m256 dy = _mm256_set1_ps(d.getY());
+        const __m256 dz = _mm256_set1_ps(d.getZ());
+        const __m256 e1x = _mm256_sub_ps(bx, ax);
+        const __m256 e1y = _mm256_sub_ps(by, ay);
+        const __m256 e1z = _mm256_sub_ps(bz, az);
+        const __m256 e2x = _mm256_sub_ps(cx, ax);
+        const __m256 e2y = _mm256_sub_ps(cy, ay);
+        const __m256 e2z = _mm256_sub_ps(cz, az);
+        const __m256 px = _mm256_sub_ps(_mm256_mul_ps(dy, e2z), _mm256_mul_ps(dz, e2y));
+        const __m256 py = _mm256_sub_ps(_mm256_mul_ps(dz, e2x), _mm256_mul_ps(dx, e2z));
+        const __m256 pz = _mm256_sub_ps(_mm256_mul_ps(dx, e2y), _mm256_mul_ps(dy, e2x));
+        const __m256 det = _mm256_add_ps(
+            _mm256_add_ps(_mm256_mul_ps(e1x, px), _mm256_mul_ps(e1y, py)), _mm256_mul_ps(e1z, pz));
+        const __m256 epsilon = _mm256_set1_ps(TriangleExplicit::determinantEpsilon);
+        const __m256 isEdgeOn = _mm256_and_ps(
+            _mm256_cmp_ps(det, _mm256_sub_ps(_mm256_setzero_ps(), epsilon), _CMP_GT_OS),
+            _mm256_cmp_ps(det, epsilon, _CMP_LT_OS));
+        const __m256 inverse = _mm256_div_ps(_mm256_set1_ps(1.0f), det);
+        const __m256 tx = _mm256_sub_ps(_mm256_set1_ps(o.getX()), ax);
+        const __m256 ty = _mm256_sub_ps(_mm256_set1_ps(o.getY()), ay);
+        const __m256 tz = _mm256_sub_ps(_mm256_set1_ps(o.getZ()), az);
+        const __m256 u =
+            _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(tx, px), _mm256_mul_ps(ty, py)),
+                                        _mm256_mul_ps(tz, pz)),
+                          inverse);
+        const __m256 qx = _mm256_sub_ps(_mm256_mul_ps(ty, e1z), _mm256_mul_ps(tz, e1y));
+        const __m256 qy = _mm256_sub_ps(_mm256_mul_ps(tz, e1x), _mm256_mul_ps(tx, e1z));
+        const __m256 qz = _mm256_sub_ps(_mm256_mul_ps(tx, e1y), _mm256_mul_ps(ty, e1x));
+        const __m256 v =
+            _mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, qx), _mm256_mul_ps(dy, qy)),
+                                        _mm256_mul_ps(dz, qz)),
+                          inverse);
+        const __m256 t = _mm256_mul_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(e2x, qx), _mm256_mul_ps(e2y, qy)),
+                          _mm256_mul_ps(e2z, qz)),
+            inverse);
+        const __m256 one = _mm256_set1_ps(1.0f);
+        const __m256 zero = _mm256_setzero_ps();
+        __m256 isHit =
+            _mm256_and_ps(_mm256_cmp_ps(u, zero, _CMP_GE_OS), _mm256_cmp_ps(u, one, _CMP_LE_OS));
+        isHit = _mm256_and_ps(isHit,
+                              _mm256_and_ps(_mm256_cmp_ps(v, zero, _CMP_GE_OS),
+                                            _mm256_cmp_ps(_mm256_add_ps(u, v), one, _CMP_LE_OS)));
+        isHit =
+            _mm256_andnot_ps(isEdgeOn, _mm256_and_ps(isHit, _mm256_cmp_ps(t, zero, _CMP_GE_OS)));
+        int mask = _mm256_movemask_ps(isHit) & ((1 << count) - 1);
+        if (mask == 0) {
+            return;
+        }
+        alignas(32) float ts[8];
+        alignas(32) float us[8];
+        alignas(32) float vs[8];
+        _mm256_store_ps(ts, t);
+        _mm256_store_ps(us, u);
+        _mm256_store_ps(vs, v);
+        considerEach(first, mask, ts, us, vs, positions);
+    }
+#endif
 
     const Ray& getRay() const noexcept {
         return ray_;
@@ -111,36 +203,54 @@ private:
     }
 
 #if defined(__SSE2__)
-    /// One coordinate of four points, built in a register.
-    static __m128 gather(const korvane::graphics::Vector3f* const (&points)[4], int axis) noexcept {
-        return _mm_setr_ps((*points[0])[axis], (*points[1])[axis], (*points[2])[axis],
-                           (*points[3])[axis]);
+    /// Corner k of four triangles as columns x, y, z: each point is loaded as one row of four
+    /// floats (its x, y, z and whatever follows it) and the rows are transposed.
+    [[gnu::always_inline]] static void gather(const float* positions,
+                                              const MeshTriangleRef* const (&lanes)[4], int k,
+                                              __m128& x, __m128& y, __m128& z) noexcept {
+        const __m128 r0 = _mm_loadu_ps(positions + 3 * lanes[0]->vertices[k]);
+        const __m128 r1 = _mm_loadu_ps(positions + 3 * lanes[1]->vertices[k]);
+        const __m128 r2 = _mm_loadu_ps(positions + 3 * lanes[2]->vertices[k]);
+        const __m128 r3 = _mm_loadu_ps(positions + 3 * lanes[3]->vertices[k]);
+        const __m128 xy01 = _mm_unpacklo_ps(r0, r1);
+        const __m128 xy23 = _mm_unpacklo_ps(r2, r3);
+        x = _mm_movelh_ps(xy01, xy23);
+        y = _mm_movehl_ps(xy23, xy01);
+        z = _mm_movelh_ps(_mm_unpackhi_ps(r0, r1), _mm_unpackhi_ps(r2, r3));
     }
 
     /// `TriangleExplicit::intersect` on `count` (1 to 4) triangles at once, lane by lane.
     void offerFour(const MeshTriangleRef* triangles, int count,
                    const std::vector<korvane::graphics::Vector3f>& positions) noexcept {
-        const korvane::graphics::Vector3f* corner[3][4];
+        static_assert(sizeof(korvane::graphics::Vector3f) == 3 * sizeof(float));
+        const MeshTriangleRef* lanes[4];
         for (int lane = 0; lane < 4; ++lane) {
-            const MeshTriangleRef& triangle = triangles[lane < count ? lane : count - 1];
-            for (int k = 0; k < 3; ++k) {
-                corner[k][lane] = &positions[triangle.vertices[k]];
-            }
+            lanes[lane] = triangles + (lane < count ? lane : count - 1);
         }
+        const float* points = reinterpret_cast<const float*>(positions.data());
+        __m128 ax;
+        __m128 ay;
+        __m128 az;
+        __m128 bx;
+        __m128 by;
+        __m128 bz;
+        __m128 cx;
+        __m128 cy;
+        __m128 cz;
+        gather(points, lanes, 0, ax, ay, az);
+        gather(points, lanes, 1, bx, by, bz);
+        gather(points, lanes, 2, cx, cy, cz);
         const korvane::graphics::Vector3f& o = ray_.getOrigin();
         const korvane::graphics::Vector3f& d = ray_.getDirection();
         const __m128 dx = _mm_set1_ps(d.getX());
         const __m128 dy = _mm_set1_ps(d.getY());
         const __m128 dz = _mm_set1_ps(d.getZ());
-        const __m128 ax = gather(corner[0], 0);
-        const __m128 ay = gather(corner[0], 1);
-        const __m128 az = gather(corner[0], 2);
-        const __m128 e1x = _mm_sub_ps(gather(corner[1], 0), ax);
-        const __m128 e1y = _mm_sub_ps(gather(corner[1], 1), ay);
-        const __m128 e1z = _mm_sub_ps(gather(corner[1], 2), az);
-        const __m128 e2x = _mm_sub_ps(gather(corner[2], 0), ax);
-        const __m128 e2y = _mm_sub_ps(gather(corner[2], 1), ay);
-        const __m128 e2z = _mm_sub_ps(gather(corner[2], 2), az);
+        const __m128 e1x = _mm_sub_ps(bx, ax);
+        const __m128 e1y = _mm_sub_ps(by, ay);
+        const __m128 e1z = _mm_sub_ps(bz, az);
+        const __m128 e2x = _mm_sub_ps(cx, ax);
+        const __m128 e2y = _mm_sub_ps(cy, ay);
+        const __m128 e2z = _mm_sub_ps(cz, az);
         // p = d × E2, det = E1 · p, each sum from the left as the scalar test adds.
         const __m128 px = _mm_sub_ps(_mm_mul_ps(dy, e2z), _mm_mul_ps(dz, e2y));
         const __m128 py = _mm_sub_ps(_mm_mul_ps(dz, e2x), _mm_mul_ps(dx, e2z));
@@ -182,6 +292,35 @@ private:
         _mm_store_ps(ts, t);
         _mm_store_ps(us, u);
         _mm_store_ps(vs, v);
+        considerEach(triangles, mask, ts, us, vs, positions);
+    }
+#endif
+
+#if defined(__x86_64__)
+    /// Corner k of eight triangles as columns x, y, z, as `gather` does for four: triangles i
+    /// and i + 4 share a register, one in each half, and each half is transposed.
+    [[gnu::target("avx2")]] static void gatherEight(const float* positions,
+                                                    const MeshTriangleRef* const (&lanes)[8], int k,
+                                                    __m256& x, __m256& y, __m256& z) noexcept {
+        __m256 rows[4];
+        for (int i = 0; i < 4; ++i) {
+            rows[i] = _mm256_insertf128_ps(
+                _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * lanes[i]->vertices[k])),
+                _mm_loadu_ps(positions + 3 * lanes[i + 4]->vertices[k]), 1);
+        }
+        const __m256 xy01 = _mm256_unpacklo_ps(rows[0], rows[1]);
+        const __m256 xy23 = _mm256_unpacklo_ps(rows[2], rows[3]);
+        x = _mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(1, 0, 1, 0));
+        y = _mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 2, 3, 2));
+        z = _mm256_shuffle_ps(_mm256_unpackhi_ps(rows[0], rows[1]),
+                              _mm256_unpackhi_ps(rows[2], rows[3]), _MM_SHUFFLE(1, 0, 1, 0));
+    }
+#endif
+
+    /// `consider` for each triangle whose bit is set in `mask`, lane by lane in order.
+    void considerEach(const MeshTriangleRef* triangles, int mask, const float* ts, const float* us,
+                      const float* vs,
+                      const std::vector<korvane::graphics::Vector3f>& positions) noexcept {
         while (mask != 0) {
             const int lane = __builtin_ctz(static_cast<unsigned>(mask));
             mask &= mask - 1;
@@ -190,7 +329,6 @@ private:
                      positions[triangle.vertices[1]], positions[triangle.vertices[2]]);
         }
     }
-#endif
 
     const Ray& ray_;
     bool isSamePlacement_;

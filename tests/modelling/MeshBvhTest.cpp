@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -34,27 +35,38 @@ bool isSameBits(const Vector3f& a, const Vector3f& b) {
            bits(a.getZ()) == bits(b.getZ());
 }
 
-/// Empty when both queries give the same bits, else what differed.
+/// Empty when the hierarchy's answers (the one `Mesh::intersect` takes, and the four-wide one
+/// it takes on machines without AVX2) give the same bits as the linear scan, else what
+/// differed.
 std::string difference(const Mesh& mesh, const ObjectRenderableId& id, const Ray& ray) {
     Intersection linear;
-    Intersection fast;
     float linearDistance = -1.0f;
-    float fastDistance = -1.0f;
     const bool isLinearHit = mesh.intersectLinear(id, ray, linear, linearDistance);
-    const bool isFastHit = mesh.intersect(id, ray, fast, fastDistance);
+    const bool isSamePlacement = ray.getOriginId().isSamePlacement(id);
+    const std::array<int, 3> originCorners =
+        isSamePlacement ? mesh.getOriginCorners(ray) : std::array<int, 3>{-1, -1, -1};
     std::ostringstream text;
-    if (isLinearHit != isFastHit) {
-        text << "hit " << isLinearHit << " vs " << isFastHit << " (triangle "
-             << (isLinearHit ? linear.getId().getPartIndex() : fast.getId().getPartIndex())
-             << " at " << (isLinearHit ? linearDistance : fastDistance) << ")";
-    } else if (isLinearHit &&
-               (bits(linearDistance) != bits(fastDistance) || linear.getId() != fast.getId() ||
-                !isSameBits(linear.getPosition(), fast.getPosition()) ||
-                !isSameBits(linear.getNormal(), fast.getNormal()) ||
-                bits(linear.getBarycentrics().getX()) != bits(fast.getBarycentrics().getX()) ||
-                bits(linear.getBarycentrics().getY()) != bits(fast.getBarycentrics().getY()))) {
-        text << "triangle " << linear.getId().getPartIndex() << " at " << linearDistance
-             << " vs triangle " << fast.getId().getPartIndex() << " at " << fastDistance;
+    for (const bool isFour : {false, true}) {
+        Intersection fast;
+        float fastDistance = -1.0f;
+        const bool isFastHit = isFour
+                                   ? mesh.getBvh().intersectFour(id, ray, isSamePlacement,
+                                                                 originCorners, fast, fastDistance)
+                                   : mesh.intersect(id, ray, fast, fastDistance);
+        const char* path = isFour ? "four-wide: " : "";
+        if (isLinearHit != isFastHit) {
+            text << path << "hit " << isLinearHit << " vs " << isFastHit << " (triangle "
+                 << (isLinearHit ? linear.getId().getPartIndex() : fast.getId().getPartIndex())
+                 << " at " << (isLinearHit ? linearDistance : fastDistance) << ")";
+        } else if (isLinearHit &&
+                   (bits(linearDistance) != bits(fastDistance) || linear.getId() != fast.getId() ||
+                    !isSameBits(linear.getPosition(), fast.getPosition()) ||
+                    !isSameBits(linear.getNormal(), fast.getNormal()) ||
+                    bits(linear.getBarycentrics().getX()) != bits(fast.getBarycentrics().getX()) ||
+                    bits(linear.getBarycentrics().getY()) != bits(fast.getBarycentrics().getY()))) {
+            text << path << "triangle " << linear.getId().getPartIndex() << " at " << linearDistance
+                 << " vs triangle " << fast.getId().getPartIndex() << " at " << fastDistance;
+        }
     }
     if (!text.str().empty()) {
         text << " origin " << ray.getOrigin() << " direction " << ray.getDirection();
