@@ -1,6 +1,7 @@
 #include "CliTestSupport.hpp"
 #include "control/SavedStateBytes.hpp"
 #include "imaging/ImageCieXyz.hpp"
+#include "imaging/PixelMoments.hpp"
 #include "utility/ByteSerializerIn.hpp"
 #include "utility/SerializerItems.hpp"
 #include "utility/Sha256.hpp"
@@ -123,6 +124,83 @@ TEST(CliFarm, MergedShardsEqualOneRunOfTheSameFrames) {
     ASSERT_EQ(runCli(folder, {"render", farm, "--frames", "2", "--quiet"}), 0);
     EXPECT_LE(maxRelativeDifference(readImage(one + ".image.lx"), readImage(farm + ".image.lx")),
               1e-5);
+}
+
+/// The mean over the pixels of their mean luminance, and a bound on its standard error: the
+/// mean of the pixels' standard errors, as if the pixels' errors were fully correlated (they
+/// share every frame's numbers and photon map, so they are correlated).
+struct ImageMean {
+    double mean = 0.0;
+    double error = 0.0;
+};
+
+ImageMean imageMean(const std::string& stem) {
+    const imaging::ImageCieXyz image = readImage(stem + ".image.lx");
+    imaging::PixelMoments moments;
+    std::istringstream stream(readFile(stem + ".moments.lx"), std::ios::in | std::ios::binary);
+    moments.readFile(stream);
+    ImageMean result;
+    for (std::int64_t i = 0; i < image.getLength(); ++i) {
+        const imaging::PixelMoments::Pixel& pixel = moments.getPixel(static_cast<std::size_t>(i));
+        result.mean += image.getMemory()[i].getY();
+        if (pixel.count > 1) {
+            const double n = pixel.count;
+            const double variance =
+                std::max(0.0, (pixel.sumOfSquares - pixel.sum * pixel.sum / n) / (n - 1.0));
+            result.error += std::sqrt(variance / n);
+        }
+    }
+    result.mean /= static_cast<double>(image.getLength());
+    result.error /= static_cast<double>(image.getLength());
+    return result;
+}
+
+// With a noise target, pixels stop taking samples once their error is low enough, in each
+// shard on its own: the merged set holds other samples than one run, but the same picture.
+TEST(CliFarm, MergedShardsWithANoiseTargetAgreeWithOneRunWithinTheNoise) {
+    TestFolder folder;
+    const std::string one = addFarmRender(folder, "one");
+    const std::string farm = addFarmRender(folder, "farm");
+    ASSERT_EQ(runCli(folder, {"render", one, "--frames", "160", "--noise", "0.05", "--quiet"}), 0);
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(runCli(folder, {"render", farm, "--shard", std::to_string(k) + "/4", "--frames",
+                                  "40", "--noise", "0.05", "--quiet"}),
+                  0);
+    }
+    ASSERT_EQ(runCli(folder, {"merge", farm}), 0);
+    // The target decided: some pixels of each took fewer samples than there were frames.
+    const control::test::SavedStateBytes state(readFile(farm + ".state.lx"));
+    float fewest = 160.0f;
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            fewest = std::min(fewest, state.getState().getImageAccumulation().getStats(x, y).count);
+        }
+    }
+    EXPECT_LT(fewest, 160.0f);
+    const ImageMean a = imageMean(one);
+    const ImageMean b = imageMean(farm);
+    ASSERT_GT(a.mean, 0.0);
+    // Four standard errors: a false alarm about once in 15000 runs.
+    EXPECT_LE(std::fabs(a.mean - b.mean), 4.0 * std::hypot(a.error, b.error))
+        << a.mean << " " << b.mean << " " << a.error << " " << b.error;
+}
+
+// Frame-indexed frames, like the others, do not depend on the number of threads.
+TEST(CliFarm, FrameIndexedShardsDoNotDependOnTheThreads) {
+    TestFolder folder;
+    const std::string one = addFarmRender(folder, "one");
+    const std::string many = addFarmRender(folder, "many");
+    ASSERT_EQ(runCli(folder, {"render", one, "--shard", "1/2", "--frames", "2", "--threads", "1",
+                              "--quiet"}),
+              0);
+    ASSERT_EQ(runCli(folder, {"render", many, "--shard", "1/2", "--frames", "2", "--threads", "3",
+                              "--quiet"}),
+              0);
+    for (const char* ending : {".state.lx", ".image.lx", ".moments.lx"}) {
+        EXPECT_EQ(readFile(one + ".shard-1-of-2" + ending),
+                  readFile(many + ".shard-1-of-2" + ending))
+            << ending;
+    }
 }
 
 // The merge reads the shards in the order of their numbers, whatever order the files come in.
