@@ -117,7 +117,8 @@ TEST(CliFarm, MergedShardsEqualOneRunOfTheSameFrames) {
     const std::string picture = (folder.path() / "farm.srgb.png").string();
     ASSERT_EQ(runCli(folder, {"write", farm, "--output", picture}), 0);
     ASSERT_EQ(runCli(folder, {"info", picture}, &out), 0);
-    EXPECT_NE(out.find("Shards: 0-3 of 4"), std::string::npos) << out;
+    EXPECT_NE(out.find("Shards: 0-3 of 4\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Samples Per Pixel: 12.0"), std::string::npos) << out;
 
     // Continued, the merged set renders the frames after the shards' as one run would.
     ASSERT_EQ(runCli(folder, {"render", one, "--frames", "2", "--quiet"}), 0);
@@ -263,6 +264,24 @@ TEST(CliFarm, MissingAndForeignShardsAreRefusedUnlessPartialIsAllowed) {
     EXPECT_NE(out.find("merged 2 of 4 shards (0, 3), 2 frames"), std::string::npos) << out;
     ASSERT_EQ(runCli(folder, {"info", stem, "--summary", "status"}, &out), 0);
     EXPECT_NE(out.find("merged from shards 0, 3 of 4"), std::string::npos) << out;
+}
+
+// A merge replaces an earlier merge, never a render the user made in the render's own files.
+TEST(CliFarm, MergeNeverReplacesARenderOfItsOwn) {
+    TestFolder folder;
+    const std::string stem = addFarmRender(folder, "farm");
+    renderShards(folder, stem, 2, 1);
+    ASSERT_EQ(runCli(folder, {"merge", stem}), 0);
+    ASSERT_EQ(runCli(folder, {"merge", stem}), 0);
+    for (const char* ending : {".state.lx", ".image.lx", ".status.lx.xml", ".moments.lx"}) {
+        fs::remove(stem + ending);
+    }
+    ASSERT_EQ(runCli(folder, {"render", stem, "--frames", "1", "--quiet"}), 0);
+    const std::string state = readFile(stem + ".state.lx");
+    std::string err;
+    EXPECT_EQ(runCli(folder, {"merge", stem}, nullptr, &err), 1);
+    EXPECT_NE(err.find("holds a render that was not merged from shards"), std::string::npos) << err;
+    EXPECT_EQ(readFile(stem + ".state.lx"), state);
 }
 
 // A shard stopped and continued in a later run renders what it renders uninterrupted.
