@@ -26,8 +26,8 @@ const std::string optionsEnd = "</lumicorder2__control__RenderingOptions>";
 
 /// The tiny render in its own sub-folder, with frame-indexed sampling unless told otherwise.
 std::string addFarmRender(const TestFolder& folder, const std::string& name,
-                          bool isFrameIndexed = true) {
-    const std::string stem = folder.addTinyRender(name);
+                          bool isFrameIndexed = true, int width = 24, int height = 16) {
+    const std::string stem = folder.addTinyRender(name, width, height);
     if (isFrameIndexed) {
         std::string options = readFile(stem + ".options.lx.xml");
         options.insert(options.find(optionsEnd), frameIndexedItem);
@@ -301,6 +301,38 @@ TEST(CliFarm, AShardStoppedAndContinuedEqualsOneRunOfTheShard) {
     EXPECT_EQ(partsState.withoutSessionCount(), wholeState.withoutSessionCount());
     // Frames 2, 5 and 8 rendered; frame 11 is next.
     EXPECT_EQ(partsState.getState().getSamplingControl().getFrameCount(), 11);
+}
+
+// A shard whose machine died is run again and goes on from its last save: the frames it had
+// rendered after that save are rendered again, exactly as before.
+TEST(CliFarm, AKilledShardRunAgainEqualsAShardThatWasNeverKilled) {
+    TestFolder folder;
+    const std::string killed = addFarmRender(folder, "killed", true, 96, 64);
+    {
+        CliProcess render(
+            folder, {"render", killed, "--shard", "1/3", "--threads", "1", "--save-interval", "0"});
+        ASSERT_TRUE(render.waitForOutput("frame 3 rendered")) << render.getOut();
+        // Saves come at every new second: this one falls after at least one of them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        render.signal(SIGKILL);
+        render.wait();
+    }
+    ASSERT_EQ(runCli(folder, {"render", killed, "--shard", "1/3", "--frames", "2", "--quiet"}), 0);
+    const std::string killedStem = killed + ".shard-1-of-3";
+    const control::test::SavedStateBytes killedState(readFile(killedStem + ".state.lx"));
+    const std::int32_t frame = killedState.getState().getSamplingControl().getFrameCount();
+    ASSERT_EQ((frame - 1) % 3, 0);
+
+    const std::string whole = addFarmRender(folder, "whole", true, 96, 64);
+    ASSERT_EQ(runCli(folder, {"render", whole, "--shard", "1/3", "--frames",
+                              std::to_string((frame - 1) / 3), "--quiet"}),
+              0);
+    const std::string wholeStem = whole + ".shard-1-of-3";
+    EXPECT_EQ(readFile(wholeStem + ".image.lx"), readFile(killedStem + ".image.lx"));
+    EXPECT_EQ(readFile(wholeStem + ".moments.lx"), readFile(killedStem + ".moments.lx"));
+    EXPECT_EQ(
+        control::test::SavedStateBytes(readFile(wholeStem + ".state.lx")).withoutSessionCount(),
+        killedState.withoutSessionCount());
 }
 
 TEST(CliFarm, AShardNeedsFrameIndexedSamplingAndItsOwnFrames) {
