@@ -264,6 +264,10 @@ TEST(CliFarm, MissingAndForeignShardsAreRefusedUnlessPartialIsAllowed) {
     EXPECT_NE(out.find("merged 2 of 4 shards (0, 3), 2 frames"), std::string::npos) << out;
     ASSERT_EQ(runCli(folder, {"info", stem, "--summary", "status"}, &out), 0);
     EXPECT_NE(out.find("merged from shards 0, 3 of 4"), std::string::npos) << out;
+    const std::string picture = (folder.path() / "partial.png").string();
+    ASSERT_EQ(runCli(folder, {"write", stem, "--output", picture}), 0);
+    ASSERT_EQ(runCli(folder, {"info", picture}, &out), 0);
+    EXPECT_NE(out.find("Shards: 0, 3 of 4 (partial"), std::string::npos) << out;
 }
 
 // A merge replaces an earlier merge, never a render the user made in the render's own files.
