@@ -339,13 +339,34 @@ TEST(CliFarm, AKilledShardRunAgainEqualsAShardThatWasNeverKilled) {
         killedState.withoutSessionCount());
 }
 
-TEST(CliFarm, AShardNeedsFrameIndexedSamplingAndItsOwnFrames) {
+TEST(CliFarm, AShardNeedsFrameIndexedSamplingItsOwnFramesAndUnchangedFiles) {
     TestFolder folder;
     const std::string stem = addFarmRender(folder, "plain", false);
     std::string err;
     EXPECT_EQ(runCli(folder, {"render", stem, "--shard", "0/2", "--quiet"}, nullptr, &err), 1);
     EXPECT_NE(err.find("a shard needs frame-indexed sampling"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(stem + ".shard-0-of-2.state.lx"));
+
+    // A shard's files taken for another shard's, and a shard whose options changed.
+    const std::string farm = addFarmRender(folder, "farm");
+    renderShards(folder, farm, 2, 1);
+    for (const char* ending : {".state.lx", ".image.lx", ".status.lx.xml", ".moments.lx"}) {
+        fs::copy_file(farm + ".shard-0-of-2" + ending, farm + ".shard-0-of-3" + ending);
+    }
+    EXPECT_EQ(runCli(folder, {"render", farm, "--shard", "0/3", "--quiet"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("the saved state of shard 0 of 3 is at frame 2, which is not one of the "
+                       "shard's frames"),
+              std::string::npos)
+        << err;
+    std::string options = readFile(farm + ".options.lx.xml");
+    options.replace(options.find("<photonMapSize type='dwordsigned'>2000"), 38,
+                    "<photonMapSize type='dwordsigned'>1000");
+    writeFile(farm + ".options.lx.xml", options);
+    const std::string state = readFile(farm + ".shard-1-of-2.state.lx");
+    EXPECT_EQ(runCli(folder, {"render", farm, "--shard", "1/2", "--quiet"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("the options file has changed since shard 1 of 2 began"), std::string::npos)
+        << err;
+    EXPECT_EQ(readFile(farm + ".shard-1-of-2.state.lx"), state);
 }
 
 // Options files without the frame-indexed item render exactly as before the item existed: the
