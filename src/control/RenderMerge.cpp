@@ -19,9 +19,12 @@
 #include "utility/XmlSerializerOut.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -82,7 +85,12 @@ void readFile(const std::string& fileName, T& object) {
     if (!input.is_open()) {
         throw Exception("couldnt read file: " + fileName, RenderMerge::className, "merge");
     }
-    korvane::utility::readObject<Serializer>(input, fileName, object);
+    // Whole into memory first: the readers take a few bytes at a time, which a string stream
+    // serves far faster than a file stream.
+    std::ostringstream bytes(std::ios::out | std::ios::binary);
+    bytes << input.rdbuf();
+    std::istringstream stream(std::move(bytes).str(), std::ios::in | std::ios::binary);
+    korvane::utility::readObject<Serializer>(stream, fileName, object);
 }
 
 /// One shard as read for the merge.
@@ -128,24 +136,41 @@ std::string checkRecord(const ShardFiles& files, const RenderShard& shard,
     return std::string();
 }
 
-imaging::PixelMoments readMoments(const std::string& fileName, std::int32_t frame,
-                                  const imaging::ImageCieXyz& image) {
+/// A shard's files as read, before they are checked.
+struct LoadedShard {
+    std::unique_ptr<RenderingState> state = std::make_unique<RenderingState>();
+    std::unique_ptr<imaging::ImageCieXyz> image = std::make_unique<imaging::ImageCieXyz>();
     imaging::PixelMoments moments;
-    std::ifstream input(fileName, std::ios::in | std::ios::binary);
-    if (!input.is_open()) {
-        return moments;
+};
+
+// Shards read ahead of the one being added: reading dominates the merge, and each shard read
+// holds about one image's statistics in memory.
+constexpr std::size_t readAhead = 4;
+
+LoadedShard loadShard(const ShardFiles& files) {
+    LoadedShard loaded;
+    readFile<korvane::utility::ByteSerializerIn>(files.stateFile, *loaded.state);
+    readFile<korvane::utility::ByteSerializerIn>(files.imageFile, *loaded.image);
+    std::ifstream input(files.momentsFile, std::ios::in | std::ios::binary);
+    if (input.is_open()) {
+        try {
+            loaded.moments.readFile(input);
+        } catch (const Exception&) {
+            loaded.moments = imaging::PixelMoments();
+        }
     }
-    try {
-        moments.readFile(input);
-    } catch (const Exception&) {
-        return imaging::PixelMoments();
-    }
-    // A companion of another save would mix samples the state does not hold.
+    return loaded;
+}
+
+/// The moments of a shard when they belong to its state; a companion of another save would
+/// mix samples the state does not hold, and then none are taken.
+imaging::PixelMoments checkedMoments(imaging::PixelMoments&& moments, std::int32_t frame,
+                                     const imaging::ImageCieXyz& image) {
     if (moments.getFrameCount() != frame || moments.getWidth() != image.getWidth() ||
         moments.getHeight() != image.getHeight()) {
         return imaging::PixelMoments();
     }
-    return moments;
+    return std::move(moments);
 }
 
 }  // namespace
@@ -211,6 +236,21 @@ RenderMerge::Report RenderMerge::merge(const std::string& stem, bool isPartialAl
     }
     RenderingOptions options;
     readFile<korvane::utility::XmlSerializerIn>(optionsFile, options);
+    // A merge replaces the render's own set: an earlier merge, but never a render of its own.
+    const std::string stateFile = stem + RenderDataFiling::stateFileEnding;
+    if (isRegularFile(stateFile)) {
+        RenderingStatus status;
+        const std::string statusFile = stem + RenderDataFiling::statusFileEnding;
+        if (isRegularFile(statusFile)) {
+            readFile<korvane::utility::XmlSerializerIn>(statusFile, status);
+        }
+        if (!status.getShardRecord().isMerged()) {
+            throw Exception(stateFile +
+                                " holds a render that was not merged from shards; move it and "
+                                "its image file away to merge the shards",
+                            className, "merge");
+        }
+    }
     RenderingStatus::ShardRecord reference;
     reference.count = report.shardCount;
     reference.sceneSha256 = korvane::utility::Sha256::hashFile(sceneFile);
@@ -240,17 +280,29 @@ RenderMerge::Report RenderMerge::merge(const std::string& stem, bool isPartialAl
         return report;
     }
 
-    // Then the shards one at a time, in the order of their numbers.
+    // Then the shards in the order of their numbers: a few are read ahead on threads of
+    // their own, and each is added to the merge and dropped as soon as its turn comes.
     imaging::ImageMerge imageMerge;
     std::optional<RenderingOptionsImmutable> camera;
     std::int32_t lastFrame = -1;
+    std::deque<std::future<LoadedShard>> loading;
+    std::size_t next = 0;
+    const auto loadAhead = [&] {
+        while (next < candidates.size() && loading.size() < readAhead) {
+            const ShardFiles files =
+                shardFiles(stem, RenderShard{candidates[next], report.shardCount});
+            loading.push_back(std::async(std::launch::async, [files] { return loadShard(files); }));
+            ++next;
+        }
+    };
     for (const int index : candidates) {
+        loadAhead();
+        LoadedShard loaded = loading.front().get();
+        loading.pop_front();
+        loadAhead();
         const RenderShard shard{index, report.shardCount};
-        const ShardFiles files = shardFiles(stem, shard);
-        RenderingState state;
-        imaging::ImageCieXyz image;
-        readFile<korvane::utility::ByteSerializerIn>(files.stateFile, state);
-        readFile<korvane::utility::ByteSerializerIn>(files.imageFile, image);
+        const RenderingState& state = *loaded.state;
+        const imaging::ImageCieXyz& image = *loaded.image;
         const std::int32_t frame = state.getSamplingControl().getFrameCount();
         std::string reason;
         if (image.getWidth() != state.getImageWidth() ||
@@ -265,6 +317,9 @@ RenderMerge::Report RenderMerge::merge(const std::string& stem, bool isPartialAl
         if (!reason.empty()) {
             report.foreign.push_back(shard.getSavedStem(stem) + " (" + reason + ")");
             if (!isPartialAllowed) {
+                for (std::future<LoadedShard>& pending : loading) {
+                    pending.wait();
+                }
                 report.isRefused = true;
                 report.merged.clear();
                 report.framesMerged = 0;
@@ -273,7 +328,7 @@ RenderMerge::Report RenderMerge::merge(const std::string& stem, bool isPartialAl
             continue;
         }
         imageMerge.add(state.getImageAccumulation(), image,
-                       readMoments(files.momentsFile, frame, image));
+                       checkedMoments(std::move(loaded.moments), frame, image));
         if (!camera) {
             camera = state.getOptions();
         }
