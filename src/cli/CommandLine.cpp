@@ -77,6 +77,8 @@ struct Settings {
     bool isExrXyz = false;
     std::string model;
     std::string scene;
+    std::string shard;
+    bool isPartialAllowed = false;
 };
 
 void addFile(CLI::App& command, Settings& settings) {
@@ -185,6 +187,33 @@ std::string CommandLine::quoteCommandLine(const std::vector<std::string>& argume
     return text;
 }
 
+std::optional<control::RenderShard> CommandLine::parseShard(const std::string& text) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos) {
+        return std::nullopt;
+    }
+    // Digits only, few enough that the number cannot overflow.
+    const auto number = [](std::string_view digits) -> std::optional<int> {
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string_view::npos) {
+            return std::nullopt;
+        }
+        int value = 0;
+        for (const char c : digits) {
+            value = value * 10 + (c - '0');
+        }
+        return value;
+    };
+    const std::string_view whole(text);
+    const std::optional<int> index = number(whole.substr(0, slash));
+    const std::optional<int> count = number(whole.substr(slash + 1));
+    if (!index || !count || *count < 1 || *count > control::RenderShard::countMaximum ||
+        *index >= *count) {
+        return std::nullopt;
+    }
+    return control::RenderShard{*index, *count};
+}
+
 std::string CommandLine::getVersionText() {
     return std::string(programName) + " " + LUMICORDER2_VERSION;
 }
@@ -236,6 +265,21 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
         ->check(finiteAbove(0.0, "a positive relative error"))
         ->type_name("REL");
     addOutputs(*render, settings, false);
+    render
+        ->add_option("--shard", settings.shard,
+                     "render shard K of N (0 <= K < N) of the render: its frames K, K + N, "
+                     "K + 2N, ... of the one-run frame sequence, into files of its own named "
+                     "NAME.shard-K-of-N.*; 'merge' joins the shards (needs frameIndexedSampling "
+                     "in the options)")
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return parseShard(value) ? std::string()
+                                         : "must be K/N with whole numbers 0 <= K < N <= " +
+                                               std::to_string(control::RenderShard::countMaximum) +
+                                               ", not " + value;
+            },
+            ""))
+        ->type_name("K/N");
     render->add_option("--log", settings.logFile, "write the log to FILE (default: no log)")
         ->type_name("FILE");
     render->add_flag("--quiet", settings.isQuiet, "show no progress");
@@ -272,6 +316,16 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
         ->required()
         ->type_name("NAME");
 
+    CLI::App* merge = app.add_subcommand(
+        "merge",
+        "merge the shards NAME.shard-K-of-N.* of a render into the render's own state, image, "
+        "status and moments files, as if one run had rendered all their frames; refuses "
+        "missing shards and shards of other scene or options files");
+    addFile(*merge, settings);
+    merge->add_flag("--allow-partial", settings.isPartialAllowed,
+                    "merge the shards there are, leaving out missing and foreign ones; the merged "
+                    "set records which shards it holds");
+
     Parsed parsed;
     try {
         // CLI11 takes the arguments last first.
@@ -282,6 +336,9 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
             request.command = CommandRequest::Command::render;
         } else if (write->parsed()) {
             request.command = CommandRequest::Command::write;
+        } else if (merge->parsed()) {
+            request.command = CommandRequest::Command::merge;
+            request.isPartialAllowed = settings.isPartialAllowed;
         } else if (import->parsed()) {
             request.command = CommandRequest::Command::import;
             request.modelFile = settings.model;
@@ -314,6 +371,9 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
         }
         if (given(render, "--noise")) {
             request.noiseTarget = static_cast<float>(settings.noise);
+        }
+        if (given(render, "--shard")) {
+            request.shard = parseShard(settings.shard).value_or(control::RenderShard{});
         }
         if (given(render, "--log")) {
             request.logFile = settings.logFile;
@@ -366,6 +426,8 @@ int CommandLine::run(const std::vector<std::string>& arguments, std::ostream& ou
         return Commands::info(parsed.request, out, err);
     case CommandRequest::Command::import:
         return Commands::importModel(parsed.request, out, err);
+    case CommandRequest::Command::merge:
+        return Commands::merge(parsed.request, out, err);
     case CommandRequest::Command::none:
         break;
     }

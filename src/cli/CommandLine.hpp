@@ -2,6 +2,7 @@
 
 #include "cli/CommandRequest.hpp"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,12 +14,13 @@ namespace lumicorder2::cli {
 ///     lumicorder2-cli render FILE [--frames N] [--time SECONDS] [--threads N]
 ///                                 [--save-interval SECONDS] [--noise REL] [--output PICTURE]...
 ///                                 [--adaptation CD_PER_M2] [--exr-float] [--exr-xyz]
-///                                 [--log FILE] [--quiet]
+///                                 [--shard K/N] [--log FILE] [--quiet]
 ///     lumicorder2-cli write FILE --output PICTURE... [--adaptation CD_PER_M2] [--exr-float]
 ///                                [--exr-xyz]
 ///     lumicorder2-cli info FILE [--summary NAME]
 ///     lumicorder2-cli info PICTURE
 ///     lumicorder2-cli import MODEL --scene NAME
+///     lumicorder2-cli merge FILE [--allow-partial]
 ///     lumicorder2-cli --help | --version
 ///
 /// FILE is a scene or options file or a bare path stem; a picture's format comes from its
@@ -53,6 +55,10 @@ public:
     /// The program's name and the arguments as one line a POSIX shell reads back as the same
     /// arguments: arguments of plain characters as they are, others in single quotes.
     static std::string quoteCommandLine(const std::vector<std::string>& arguments);
+
+    /// The shard "K/N" (0 <= K < N <= `control::RenderShard::countMaximum`, decimal digits
+    /// only); none for any other text.
+    static std::optional<control::RenderShard> parseShard(const std::string& text);
 
     /// "lumicorder2-cli VERSION".
     static std::string getVersionText();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/RenderShard.hpp"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +18,7 @@ struct PictureRequest {
 /// What one run of the command line asks for, as parsed and checked by `CommandLine`: the
 /// command, the render's path stem and the command's settings. A plain value.
 struct CommandRequest {
-    enum class Command { none, render, write, info, import };
+    enum class Command { none, render, write, info, import, merge };
 
     Command command = Command::none;
     /// The file as given and the path stem found from it.
@@ -35,6 +37,11 @@ struct CommandRequest {
     /// adaptation luminance to tone map them for (cd/m²; none: the image's log-mean luminance).
     std::vector<PictureRequest> pictures;
     std::optional<float> adaptationLuminance;
+    /// render: the shard of the render to render (count 0: the whole render).
+    control::RenderShard shard;
+    /// merge: whether shards that are missing or belong to other files are left out (and the
+    /// merged set says which it holds) instead of refusing the merge.
+    bool isPartialAllowed = false;
     /// render: the log file (none: no log) and whether the progress display is left out.
     std::optional<std::string> logFile;
     bool isQuiet = false;

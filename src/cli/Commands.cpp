@@ -5,6 +5,8 @@
 #include "cli/RenderDesktopConsole.hpp"
 #include "cli/StopSignals.hpp"
 #include "control/RenderDesktop.hpp"
+#include "control/RenderMerge.hpp"
+#include "control/RenderingStatus.hpp"
 #include "imaging/ImageReader.hpp"
 #include "imaging/PictureProvenance.hpp"
 #include "importing/ModelImporter.hpp"
@@ -130,7 +132,7 @@ int Commands::render(const CommandRequest& request, std::ostream& out, std::ostr
         std::vector<int> pixels;
         RenderDesktopConsole session(threadFactory, request.stem,
                                      request.isQuiet ? nullptr : &progressLine,
-                                     request.frameLimit.value_or(0));
+                                     request.frameLimit.value_or(0), request.shard);
         configureSession(session, request);
         int width = 0;
         int height = 0;
@@ -198,6 +200,33 @@ int Commands::info(const CommandRequest& request, std::ostream& out, std::ostrea
             }
         }
         out << std::flush;
+        return exitDone;
+    });
+}
+
+int Commands::merge(const CommandRequest& request, std::ostream& out, std::ostream& err) {
+    return runReporting(request, err, [&] {
+        const control::RenderMerge::Report report =
+            control::RenderMerge::merge(request.stem, request.isPartialAllowed);
+        if (report.isRefused) {
+            reportError(err, request.file, "the shards cannot be merged:");
+            err << report.getRefusalText(request.stem)
+                << "(merge --allow-partial merges the shards there are)\n"
+                << std::flush;
+            return exitError;
+        }
+        const std::string count = std::to_string(report.shardCount);
+        for (const int missing : report.missing) {
+            out << "left out: shard " << missing << " of " << count << " (missing)\n";
+        }
+        for (const std::string& foreign : report.foreign) {
+            out << "left out: " << foreign << '\n';
+        }
+        out << "merged " << report.merged.size() << " of " << count << " shards ("
+            << control::RenderingStatus::describeShards(report.merged) << "), "
+            << report.framesMerged << " frames, into " << request.stem << FileNaming::imageExtension
+            << "; a continued render goes on at frame " << report.nextFrame << '\n'
+            << std::flush;
         return exitDone;
     });
 }

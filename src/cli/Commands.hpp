@@ -36,6 +36,11 @@ public:
     /// changing any file of the render; for a picture, its texts (`printPictureTexts`).
     static int info(const CommandRequest& request, std::ostream& out, std::ostream& err);
 
+    /// Merges the shards of the render of the stem into the render's own files
+    /// (`control::RenderMerge`) and prints what it merged, which shards it left out (with
+    /// --allow-partial) and the frame a continued render renders next.
+    static int merge(const CommandRequest& request, std::ostream& out, std::ostream& err);
+
     /// Makes the render of the stem from the model file (`importing::ModelImporter`) and
     /// prints what it made and every repair or omission; no file is written on failure.
     static int importModel(const CommandRequest& request, std::ostream& out, std::ostream& err);

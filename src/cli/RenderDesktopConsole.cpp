@@ -4,8 +4,9 @@ namespace lumicorder2::cli {
 
 RenderDesktopConsole::RenderDesktopConsole(korvane::utility::ThreadFactory& threadFactory,
                                            const std::string& fileNameStem,
-                                           ProgressLine* progressLine, int frameLimit)
-    : RenderDesktop(threadFactory, fileNameStem),
+                                           ProgressLine* progressLine, int frameLimit,
+                                           const control::RenderShard& shard)
+    : RenderDesktop(threadFactory, fileNameStem, true, shard),
       progressLine_(progressLine),
       frameLimit_(frameLimit) {}
 

@@ -18,10 +18,10 @@ namespace lumicorder2::cli {
 class RenderDesktopConsole : public control::RenderDesktop {
 public:
     /// progressLine may be null (no display) and must otherwise outlive the session;
-    /// frameLimit 0 means no limit.
+    /// frameLimit 0 means no limit; a shard renders its own frames into its own files.
     RenderDesktopConsole(korvane::utility::ThreadFactory& threadFactory,
                          const std::string& fileNameStem, ProgressLine* progressLine,
-                         int frameLimit);
+                         int frameLimit, const control::RenderShard& shard = {});
     /// Ends the render thread before the hooks' members go.
     ~RenderDesktopConsole() override;
 

@@ -1,11 +1,13 @@
 #include "control/RenderDataFiling.hpp"
 
 #include "control/AtomicFileWriter.hpp"
+#include "control/RenderKernel.hpp"
 #include "utility/ByteSerializerIn.hpp"
 #include "utility/ByteSerializerOut.hpp"
 #include "utility/Exception.hpp"
 #include "utility/Logger.hpp"
 #include "utility/SerializerItems.hpp"
+#include "utility/Sha256.hpp"
 #include "utility/XmlSerializerIn.hpp"
 #include "utility/XmlSerializerOut.hpp"
 
@@ -55,9 +57,10 @@ void RenderDataFiling::getFileExtensions(std::vector<std::string>& extensions) {
 
 RenderDataFiling::RenderDataFiling(const std::string& fileNameStem,
                                    korvane::utility::ThreadFactory& threadFactory,
-                                   bool isSavingAtOpening)
+                                   bool isSavingAtOpening, const RenderShard& shard)
     : fileNameStem_(fileNameStem),
       isSavingAtOpening_(isSavingAtOpening),
+      shard_(shard),
       saveThread_(threadFactory.newThread(this)) {
     syncFilesAndObjects(fileNameStem_);
     setOptions(&options_);
@@ -104,8 +107,16 @@ void RenderDataFiling::run() {
 
 void RenderDataFiling::syncFilesAndObjects(const std::string& fileNameStem) {
     syncReadFilesAndObjects(fileNameStem, options_, scene_);
-    syncWriteFilesAndObjects(fileNameStem);
-    syncStatus(fileNameStem);
+    if (shard_.isShard() && !options_.isFrameIndexedSampling()) {
+        throw Exception(
+            "a shard needs frame-indexed sampling: set frameIndexedSampling to 1 in the options "
+            "file (named something.options.lx.xml)",
+            className, "syncShard");
+    }
+    const std::string savedStem = shard_.getSavedStem(fileNameStem);
+    syncWriteFilesAndObjects(savedStem);
+    syncStatus(savedStem);
+    syncShard(fileNameStem);
     if (isSavingAtOpening_) {
         save();
     }
@@ -136,12 +147,53 @@ void RenderDataFiling::syncReadFilesAndObjects(const std::string& fileNameStem,
     scene.readDocument(sceneInput, sceneFileName);
 }
 
-bool RenderDataFiling::isImageRenamePending() const {
+bool RenderDataFiling::isImageRenamePending(const std::string& stateFileName,
+                                            const std::string& imageFileName) {
     // A save writes both temporary files completely before it renames the state's and then the
     // image's, and a save starts by clearing temporary files; so a state file with no state
     // temporary file but an image temporary file is a save that stopped between its renames.
-    return isRegularFile(stateFileName_) && isAbsent(stateFileName_ + temporaryFileEnding) &&
-           isRegularFile(imageFileName_ + temporaryFileEnding);
+    return isRegularFile(stateFileName) && isAbsent(stateFileName + temporaryFileEnding) &&
+           isRegularFile(imageFileName + temporaryFileEnding);
+}
+
+std::string RenderDataFiling::findSavedImageFile(const std::string& stateFileName,
+                                                 const std::string& imageFileName) {
+    return isImageRenamePending(stateFileName, imageFileName) ? imageFileName + temporaryFileEnding
+                                                              : imageFileName;
+}
+
+void RenderDataFiling::syncShard(const std::string& fileNameStem) {
+    if (!shard_.isShard()) {
+        return;
+    }
+    const std::int32_t frame = state_.getSamplingControl().getFrameCount();
+    if (!isContinued_) {
+        RenderKernel::placeAtFrame(state_.getSamplingControl(), options_, shard_.getFirstFrame());
+    } else if (!shard_.isOwnFrame(frame)) {
+        throw Exception("the saved state of shard " + shard_.getText() + " is at frame " +
+                            std::to_string(frame) + ", which is not one of the shard's frames",
+                        className, "syncShard");
+    }
+    RenderingStatus::ShardRecord record;
+    record.count = shard_.count;
+    record.index = shard_.index;
+    record.sceneSha256 = korvane::utility::Sha256::hashFile(fileNameStem + sceneFileEnding);
+    record.optionsSha256 = korvane::utility::Sha256::hashFile(fileNameStem + optionsFileEnding);
+    const RenderingStatus::ShardRecord& saved = status_.getShardRecord();
+    if (isContinued_ && saved.count == record.count && saved.index == record.index) {
+        // A shard that went on with other files would no longer be a part of the one render
+        // its siblings make.
+        const char* changed = saved.sceneSha256 != record.sceneSha256       ? "scene"
+                              : saved.optionsSha256 != record.optionsSha256 ? "options"
+                                                                            : nullptr;
+        if (changed != nullptr) {
+            throw Exception(std::string("the ") + changed + " file has changed since shard " +
+                                shard_.getText() +
+                                " began; every shard of a render must render the same files",
+                            className, "syncShard");
+        }
+    }
+    status_.setShardRecord(record);
 }
 
 void RenderDataFiling::syncWriteFilesAndObjects(const std::string& fileNameStem) {
@@ -150,8 +202,7 @@ void RenderDataFiling::syncWriteFilesAndObjects(const std::string& fileNameStem)
     momentsFileName_ = fileNameStem + momentsFileEnding;
     // Only read here: the next save completes the pending rename (a session that fails to
     // start changes no file).
-    const std::string imageName =
-        isImageRenamePending() ? imageFileName_ + temporaryFileEnding : imageFileName_;
+    const std::string imageName = findSavedImageFile(stateFileName_, imageFileName_);
     std::ifstream stateInput(stateFileName_, std::ios::in | std::ios::binary);
     std::ifstream imageInput(imageName, std::ios::in | std::ios::binary);
     const bool isState = stateInput.is_open();
@@ -170,6 +221,7 @@ void RenderDataFiling::syncWriteFilesAndObjects(const std::string& fileNameStem)
             className, "syncWriteFilesAndObjects");
     }
     syncForContinuingRender(stateInput, stateFileName_, imageInput, imageName);
+    isContinued_ = true;
     syncMoments();
 }
 
@@ -276,7 +328,7 @@ void RenderDataFiling::writeStateAndImageFiles() {
 void RenderDataFiling::clearTemporaryFiles() {
     // Renaming the pending image completes the pair on the disk; removing it, or writing a
     // state temporary file beside it, would leave the saved state with an older image.
-    if (isImageRenamePending()) {
+    if (isImageRenamePending(stateFileName_, imageFileName_)) {
         AtomicFileWriter::commitTemporary(imageFileName_, temporaryFileEnding);
     }
     // The image's first: an image temporary file left alone would count as a pending rename.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/RenderData.hpp"
+#include "control/RenderShard.hpp"
 #include "control/RenderingOptions.hpp"
 #include "control/RenderingState.hpp"
 #include "control/RenderingStatus.hpp"
@@ -79,8 +80,16 @@ public:
     ///   "image.lx and state.lx files dont match, delete both to start again"
     ///     (method "syncForContinuingRender"), when their image sizes differ;
     /// and the readers' exceptions for malformed files.
+    ///
+    /// For a shard (`RenderShard`), the scene and options are the stem's, and state, image,
+    /// status and moments are the shard's own files (`RenderShard::getSavedStem`). A new shard
+    /// starts at its first frame; a shard needs frame-indexed sampling, a continued shard must
+    /// be at one of its own frames, and its status records the digests of the scene and options
+    /// files it began with, which must still be those of the files. These refusals throw
+    /// `Exception` (method "syncShard") and change no file either.
     RenderDataFiling(const std::string& fileNameStem,
-                     korvane::utility::ThreadFactory& threadFactory, bool isSavingAtOpening = true);
+                     korvane::utility::ThreadFactory& threadFactory, bool isSavingAtOpening = true,
+                     const RenderShard& shard = {});
 
     /// Waits for a save still running (a failure of that wait is logged as "***  " and its
     /// text).
@@ -96,6 +105,14 @@ public:
     /// The text of the exception that ended the latest finished save; false (text emptied)
     /// when it succeeded or none has finished.
     bool getSaveErrorText(std::string& text) const;
+
+    const RenderShard& getShard() const noexcept { return shard_; }
+
+    /// The image file that holds the image of the saved state of that state and image file:
+    /// the image's temporary file when a save stopped between its two renames (the
+    /// roll-forward rule of the class comment), else the image file.
+    static std::string findSavedImageFile(const std::string& stateFileName,
+                                          const std::string& imageFileName);
 
     const std::string& getStateFileName() const noexcept { return stateFileName_; }
 
@@ -143,10 +160,14 @@ protected:
     /// start afresh (logged).
     virtual void syncMoments();
 
+    /// A shard's checks, its first frame and the record of its files (see the constructor).
+    virtual void syncShard(const std::string& fileNameStem);
+
 private:
     /// The roll-forward rule: whether a save stopped between renaming the state and the image,
     /// so that the image of the saved state is the image's temporary file.
-    bool isImageRenamePending() const;
+    static bool isImageRenamePending(const std::string& stateFileName,
+                                     const std::string& imageFileName);
     void syncReadFilesAndObjects(const std::string& fileNameStem, RenderingOptions& options,
                                  modelling::Scene& scene);
 
@@ -156,6 +177,8 @@ private:
     std::string statusFileName_;
     std::string momentsFileName_;
     bool isSavingAtOpening_;
+    RenderShard shard_;
+    bool isContinued_ = false;
     RenderingOptions options_;
     modelling::Scene scene_;
     RenderingState state_;

@@ -66,9 +66,10 @@ private:
 };
 
 RenderDesktop::RenderDesktop(korvane::utility::ThreadFactory& threadFactory,
-                             const std::string& fileNameStem, bool isSavingAtOpening)
-    : renderData_(
-          std::make_unique<RenderDataFiling>(fileNameStem, threadFactory, isSavingAtOpening)),
+                             const std::string& fileNameStem, bool isSavingAtOpening,
+                             const RenderShard& shard)
+    : renderData_(std::make_unique<RenderDataFiling>(fileNameStem, threadFactory, isSavingAtOpening,
+                                                     shard)),
       renderThread_(threadFactory.newThread(this)),
       lock_(renderThread_->newLock()),
       secondsBetweenSaves_(renderData_->getOptions()->getSecondsBetweenSaves()) {
@@ -427,7 +428,8 @@ void RenderDesktop::renderLoop(modelling::Scene& scene, RenderingOptions& option
             state.getImageAccumulation().setNoiseTarget(noiseTarget_);
         }
         if (!state.getImageAccumulation().isComplete()) {
-            RenderKernel kernel(scene, options, state, workerCount_.load());
+            RenderKernel kernel(scene, options, state, workerCount_.load(),
+                                renderData_->getShard());
             {
                 Logger log;
                 log << "= render started "

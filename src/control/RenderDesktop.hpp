@@ -2,6 +2,7 @@
 
 #include "control/Render.hpp"
 #include "control/RenderProgress.hpp"
+#include "control/RenderShard.hpp"
 #include "imaging/ImageConverter.hpp"
 #include "imaging/ImageRgba.hpp"
 #include "utility/Runnable.hpp"
@@ -92,9 +93,10 @@ public:
     /// summaries. With isSavingAtOpening a first save writes the state, image and status files
     /// at once (on the save thread); without it nothing is written until the first save of a
     /// render (for sessions that only show or write pictures). An exception from the files
-    /// leaves the constructor, and then no file has been changed.
+    /// leaves the constructor, and then no file has been changed. For a shard, the session
+    /// renders the shard's frames into the shard's own files (`RenderDataFiling`).
     RenderDesktop(korvane::utility::ThreadFactory& threadFactory, const std::string& fileNameStem,
-                  bool isSavingAtOpening = true);
+                  bool isSavingAtOpening = true, const RenderShard& shard = {});
 
     /// Asks the render thread to stop (request 1), waits until it has returned, then waits for
     /// a save still running.

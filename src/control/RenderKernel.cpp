@@ -10,7 +10,7 @@
 namespace lumicorder2::control {
 
 RenderKernel::RenderKernel(modelling::Scene& scene, const RenderingOptions& options,
-                           RenderingState& state, int workerCount)
+                           RenderingState& state, int workerCount, const RenderShard& shard)
     : imageAccumulation_(state.getImageAccumulation()),
       samplingControl_(state.getSamplingControl()),
       spacetimeIndex_(scene),
@@ -22,7 +22,11 @@ RenderKernel::RenderKernel(modelling::Scene& scene, const RenderingOptions& opti
       rasterizer_(options.getProjection(), options.getImageWidth(), options.getImageHeight(),
                   options.getEyePathLengthLimit(),
                   clampEndThreshold(options.getEyePathEndThreshold()),
-                  options.isRasterizerLogging(), workerCount) {
+                  options.isRasterizerLogging(), workerCount),
+      isFrameIndexed_(options.isFrameIndexedSampling()),
+      shard_(isFrameIndexed_ ? shard : RenderShard{}),
+      emitterPathBlocks_(transport::Illumination::getEmitterPathBlocks(
+          options.getEmitterPathNumber(), options.getPhotonMapSize())) {
     illumination_.setPhotonRadiusAlpha(options.getPhotonRadiusAlpha());
 }
 
@@ -35,6 +39,11 @@ bool RenderKernel::renderFrame(const transport::FrameControl& control) {
     if (isComplete()) {
         return true;
     }
+    const std::int32_t frame = samplingControl_.getFrameCount();
+    if (isFrameIndexed_) {
+        // Whatever a saved state holds, this frame's numbers are those of its number.
+        samplingControl_.setFrame(frame, emitterPathBlocks_);
+    }
     spacetimeIndex_.setFrame(samplingControl_);
     illumination_.prepareFrame(spacetimeIndex_, samplingControl_);
     const bool isWhole = rasterizer_.traceFrame(samplingControl_, spacetimeIndex_, illumination_,
@@ -42,7 +51,11 @@ bool RenderKernel::renderFrame(const transport::FrameControl& control) {
     // A stopped frame is finished like a whole one: its samples are in the image, and the next
     // frame must draw new numbers.
     imageAccumulation_.analyse();
-    samplingControl_.advanceFrame();
+    if (isFrameIndexed_) {
+        samplingControl_.setFrame(frame + shard_.getFrameStride(), emitterPathBlocks_);
+    } else {
+        samplingControl_.advanceFrame();
+    }
     return isWhole;
 }
 
@@ -55,7 +68,18 @@ float RenderKernel::getFractionCompleted() const {
 }
 
 std::int32_t RenderKernel::getFramesCompleted() const {
-    return samplingControl_.getFrameCount();
+    const std::int32_t frame = samplingControl_.getFrameCount();
+    if (!shard_.isShard()) {
+        return frame;
+    }
+    return frame > shard_.getFirstFrame() ? shard_.getFramesBefore(frame) : 0;
+}
+
+void RenderKernel::placeAtFrame(transport::SamplingControl& samplingControl,
+                                const RenderingOptions& options, std::int32_t frame) {
+    samplingControl.setFrame(
+        frame, transport::Illumination::getEmitterPathBlocks(options.getEmitterPathNumber(),
+                                                             options.getPhotonMapSize()));
 }
 
 float RenderKernel::clampEndThreshold(float threshold) noexcept {

@@ -12,6 +12,7 @@
 #include <locale>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #ifndef LUMICORDER2_VERSION
 #define LUMICORDER2_VERSION "unknown"
@@ -56,6 +57,17 @@ PictureProvenance RenderProvenance::make(const std::string& stem, const RenderDa
     }
     if (!commandLine.empty()) {
         provenance.set(PictureProvenance::commandLineKey, commandLine);
+    }
+    if (status != nullptr && status->getShardRecord().count > 0) {
+        const RenderingStatus::ShardRecord& record = status->getShardRecord();
+        std::vector<int> every(static_cast<std::size_t>(record.count));
+        for (int i = 0; i < record.count; ++i) {
+            every[static_cast<std::size_t>(i)] = i;
+        }
+        const bool isPartial =
+            record.isMerged() && record.mergedShards != RenderingStatus::describeShards(every);
+        provenance.set(PictureProvenance::shardsKey,
+                       record.getText() + (isPartial ? " (partial: the others are missing)" : ""));
     }
     return provenance;
 }

@@ -11,7 +11,8 @@ class RenderData;
 /// Says how a render's pictures were made: the program's version, the scene file's name, the
 /// SHA-256 digests of the scene and options files as they are on disk when the picture is
 /// written, the frames completed, the mean samples per pixel, the rendering time over all
-/// sessions, the worker threads and, when the caller gives one, the command line. Reads the
+/// sessions, the worker threads, when the caller gives one, the command line, and for a shard
+/// or a set merged from shards the shards it holds. Reads the
 /// render data; the caller holds the session lock and keeps the render thread suspended.
 class RenderProvenance {
 public:

@@ -16,6 +16,7 @@ namespace {
 constexpr float lowestAdaptationLuminance = 0.0001f;
 
 constexpr const char* photonRadiusAlphaName = "photonRadiusAlpha";
+constexpr const char* frameIndexedSamplingName = "frameIndexedSampling";
 
 }  // namespace
 
@@ -37,6 +38,9 @@ void RenderingOptions::write(korvane::utility::SerializerOut& out) const {
     writeItem(out, "isRasterizerLogging", isRasterizerLogging_);
     writeItem(out, photonRadiusAlphaName, photonRadiusAlpha_,
               "progressive photon gathers: 2/3 shrinks their radius frame by frame, 1 keeps it");
+    writeItem(out, frameIndexedSamplingName, isFrameIndexedSampling_,
+              "1: each frame's sample numbers follow from its number alone, so that shards of "
+              "the render can run on many machines; 0: they continue from the frame before");
 }
 
 void RenderingOptions::read(korvane::utility::SerializerIn& in) {
@@ -56,6 +60,7 @@ void RenderingOptions::read(korvane::utility::SerializerIn& in) {
     readItem(in, "isIlluminationLogging", isIlluminationLogging_);
     readItem(in, "isRasterizerLogging", isRasterizerLogging_);
     readPhotonRadiusAlpha(in);
+    readFrameIndexedSampling(in);
     validate();
     // Checked here, so that a mistyped size is reported with its file before a session that
     // would allocate it has begun (and has written any file).
@@ -79,6 +84,15 @@ void RenderingOptions::readPhotonRadiusAlpha(korvane::utility::SerializerIn& in)
     }
 }
 
+void RenderingOptions::readFrameIndexedSampling(korvane::utility::SerializerIn& in) {
+    // A file written before the item continues its frames' numbers as it always did.
+    if (in.isNextItem(frameIndexedSamplingName)) {
+        korvane::utility::readItem(in, frameIndexedSamplingName, isFrameIndexedSampling_);
+    } else {
+        isFrameIndexedSampling_ = false;
+    }
+}
+
 bool RenderingOptions::operator==(const RenderingOptions& other) const noexcept {
     const imaging::DisplayMeasures& display = displayCharacteristics_;
     const imaging::DisplayMeasures& otherDisplay = other.displayCharacteristics_;
@@ -98,7 +112,8 @@ bool RenderingOptions::operator==(const RenderingOptions& other) const noexcept 
            display.getGamma() == otherDisplay.getGamma() &&
            isIlluminationLogging_ == other.isIlluminationLogging_ &&
            isRasterizerLogging_ == other.isRasterizerLogging_ &&
-           photonRadiusAlpha_ == other.photonRadiusAlpha_;
+           photonRadiusAlpha_ == other.photonRadiusAlpha_ &&
+           isFrameIndexedSampling_ == other.isFrameIndexedSampling_;
 }
 
 void RenderingOptions::validate() noexcept {

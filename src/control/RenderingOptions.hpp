@@ -29,7 +29,8 @@ public:
 
     /// The defaults: 240 seconds between saves, adaptation luminance 30 cd/m², 1 emitter path,
     /// 50000 photons, emittance threshold 10 W, path length limits 16, end thresholds 0, the
-    /// default display, no logging, photon radius alpha 2/3 (progressive gathers).
+    /// default display, no logging, photon radius alpha 2/3 (progressive gathers), frame-indexed
+    /// sampling on.
     RenderingOptions() noexcept = default;
 
     const RenderingOptionsImmutable& getImmutableOptions() const noexcept { return *this; }
@@ -79,6 +80,17 @@ public:
     /// the k-nearest radius of every frame (the behaviour of files that lack the item).
     float getPhotonRadiusAlpha() const noexcept { return photonRadiusAlpha_; }
 
+    /// Frame-indexed sampling: every frame's sample numbers (and its instant) are a function of
+    /// the frame's number alone (`transport::SamplingControl::setFrame`), so that any frame can
+    /// be rendered without the ones before it, as the shards of a render on many machines do.
+    /// Off, the numbers of a frame continue from where the frame before left them (the
+    /// behaviour of files that lack the item).
+    bool isFrameIndexedSampling() const noexcept { return isFrameIndexedSampling_; }
+
+    void setFrameIndexedSampling(bool isFrameIndexed) noexcept {
+        isFrameIndexedSampling_ = isFrameIndexed;
+    }
+
     /// The α of files without the item, and the value above which the radius is kept.
     static constexpr float keptRadiusAlpha = 1.0f;
     /// The α of new options: the usual choice, which balances the falls of bias and noise.
@@ -94,14 +106,16 @@ public:
     /// "tonemapAdaptationLuminance", "emitterPathNumber", "photonMapSize",
     /// "lightsourceEmittanceThreshold", "emitterPathLengthLimit", "emitterPathEndThreshold",
     /// "eyePathLengthLimit", "eyePathEndThreshold", "displayCharacteristics",
-    /// "isIlluminationLogging", "isRasterizerLogging", "photonRadiusAlpha".
+    /// "isIlluminationLogging", "isRasterizerLogging", "photonRadiusAlpha",
+    /// "frameIndexedSampling".
     void write(korvane::utility::SerializerOut& out) const;
     /// Reads the items of write (an empty item keeps the field), then brings every value into
     /// its range: counts and limits below 0 become 0, except the eye path length limit, which is
     /// at least 1; the adaptation luminance is above 0 (else 0.0001); the emittance threshold is
     /// at least 0; the end thresholds are within [0, 1]; the photon radius alpha is within
     /// [0.1, 1]. Not-a-number floats count as too low. A file that ends after
-    /// "isRasterizerLogging" has the photon radius alpha 1 (the radius kept). A photon map size
+    /// "isRasterizerLogging" has the photon radius alpha 1 (the radius kept), and one without
+    /// "frameIndexedSampling" has frame-indexed sampling off. A photon map size
     /// above maxPhotonMapSize or an emitter path length limit above maxEmitterPathLengthLimit
     /// throws `Exception` "photon map size too large" or "emitter path length limit too large"
     /// with the file.
@@ -113,6 +127,7 @@ public:
 private:
     void validate() noexcept;
     void readPhotonRadiusAlpha(korvane::utility::SerializerIn& in);
+    void readFrameIndexedSampling(korvane::utility::SerializerIn& in);
 
     int secondsBetweenSaves_ = 240;
     float tonemapAdaptationLuminance_ = 30.0f;
@@ -127,6 +142,7 @@ private:
     bool isIlluminationLogging_ = false;
     bool isRasterizerLogging_ = false;
     float photonRadiusAlpha_ = progressiveRadiusAlpha;
+    bool isFrameIndexedSampling_ = true;
 };
 
 }  // namespace lumicorder2::control

@@ -112,6 +112,11 @@ void RenderingStatus::getSummary(std::string& summary) const {
     text << '\t' << framesCompleted_ << " frames\n";
     text << "\tin " << durationText(workDurationTotal_) << '\n';
     text << "\naverage frame time: " << getFrameTimeMean() << " seconds\n";
+    if (shardRecord_.isShard()) {
+        text << "\nshard " << shardRecord_.getText() << '\n';
+    } else if (shardRecord_.isMerged()) {
+        text << "\nmerged from shards " << shardRecord_.getText() << '\n';
+    }
     text << "\npercent done: " << percent(fractionCompleted_) << " %\n";
     text << "estimated total time: " << durationText(total) << '\n';
     if (!isFinished_) {
@@ -195,6 +200,30 @@ void RenderingStatus::assign(const RenderingStatus& other) {
     fractionCompleted_ = other.fractionCompleted_;
     sessionStartTime_ = other.sessionStartTime_;
     workDurationSession_ = other.workDurationSession_;
+    shardRecord_ = other.shardRecord_;
+}
+
+std::string RenderingStatus::ShardRecord::getText() const {
+    if (count <= 0) {
+        return std::string();
+    }
+    return (index >= 0 ? std::to_string(index) : mergedShards) + " of " + std::to_string(count);
+}
+
+std::string RenderingStatus::describeShards(const std::vector<int>& shards) {
+    std::string text;
+    for (std::size_t i = 0; i < shards.size();) {
+        std::size_t last = i;
+        while (last + 1 < shards.size() && shards[last + 1] == shards[last] + 1) {
+            ++last;
+        }
+        text += (text.empty() ? "" : ", ") + std::to_string(shards[i]);
+        if (last > i) {
+            text += "-" + std::to_string(shards[last]);
+        }
+        i = last + 1;
+    }
+    return text;
 }
 
 void RenderingStatus::write(korvane::utility::SerializerOut& out) const {
@@ -214,6 +243,16 @@ void RenderingStatus::write(korvane::utility::SerializerOut& out) const {
     writeItem(out, "sessionStartTime", sessionStartTime_, "latest session start time");
     writeItem(out, "workDurationSession", workDurationSession_,
               "latest session rendering duration in seconds");
+    if (shardRecord_.count > 0) {
+        writeItem(out, "shardCount", shardRecord_.count, "shards the render is divided into");
+        writeItem(out, "shardIndex", shardRecord_.index,
+                  "this shard's number; -1 for a set merged from shards");
+        writeItem(out, "mergedShards", shardRecord_.mergedShards, "the shards a merged set holds");
+        writeItem(out, "sceneSha256", shardRecord_.sceneSha256,
+                  "SHA-256 of the scene file the shards rendered");
+        writeItem(out, "optionsSha256", shardRecord_.optionsSha256,
+                  "SHA-256 of the options file the shards rendered");
+    }
 }
 
 void RenderingStatus::read(korvane::utility::SerializerIn& in) {
@@ -236,6 +275,17 @@ void RenderingStatus::read(korvane::utility::SerializerIn& in) {
     readItem(in, "estimatedRemainingDuration", droppedInt);
     readItem(in, "sessionStartTime", droppedInt);
     readItem(in, "workDurationSession", droppedInt);
+    ShardRecord shardRecord;
+    if (in.isNextItem("shardCount")) {
+        readItem(in, "shardCount", shardRecord.count);
+        readItem(in, "shardIndex", shardRecord.index);
+        readItem(in, "mergedShards", shardRecord.mergedShards);
+        readItem(in, "sceneSha256", shardRecord.sceneSha256);
+        readItem(in, "optionsSha256", shardRecord.optionsSha256);
+        if (shardRecord.count < 0) {
+            shardRecord = ShardRecord();
+        }
+    }
 
     // A file saved during a session says it was working; no session of this run is, until
     // start.
@@ -246,6 +296,7 @@ void RenderingStatus::read(korvane::utility::SerializerIn& in) {
     fractionCompleted_ = korvane::utility::Float01c::clamp(fractionCompleted);
     sessionStartTime_ = 0;
     workDurationSession_ = 0;
+    shardRecord_ = std::move(shardRecord);
 }
 
 std::int32_t RenderingStatus::now() const {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace korvane::utility {
 class SerializerIn;
@@ -29,6 +30,31 @@ public:
 
     /// Seconds since 00:00:00 UTC on 1 January 1970.
     using Clock = std::function<std::int32_t()>;
+
+    /// Where the images of a shard, or of a set merged from shards, come from: the number of
+    /// shards of the render, the shard's own number (-1 for a merged set), the shard numbers
+    /// a merged set holds (as `describeShards` writes them) and the SHA-256 digests of the
+    /// scene and options files the shards rendered. A count of 0 is an ordinary render.
+    struct ShardRecord {
+        int count = 0;
+        int index = -1;
+        std::string mergedShards;
+        std::string sceneSha256;
+        std::string optionsSha256;
+
+        bool isShard() const noexcept { return count > 0 && index >= 0; }
+
+        bool isMerged() const noexcept { return count > 0 && index < 0; }
+
+        /// "2 of 4" for a shard, "0-1, 3 of 4" for a merged set; empty for a render of neither.
+        std::string getText() const;
+
+        bool operator==(const ShardRecord& other) const = default;
+    };
+
+    /// Shard numbers in increasing order as text, runs of consecutive numbers as "first-last":
+    /// {0, 1, 2, 5} gives "0-2, 5".
+    static std::string describeShards(const std::vector<int>& shards);
 
     /// All figures false or 0; the system clock.
     RenderingStatus();
@@ -63,8 +89,19 @@ public:
     virtual void getEstimates(int& total, int& remaining) const;
     /// Seconds per frame over all sessions; 0 without frames.
     virtual float getFrameTimeMean() const;
-    /// Copies all seven figures (not the clock); assigning to itself does nothing.
+    /// Copies all seven figures and the shard record (not the clock); assigning to itself
+    /// does nothing.
     virtual void assign(const RenderingStatus& other);
+
+    const ShardRecord& getShardRecord() const noexcept { return shardRecord_; }
+
+    /// The seconds of rendering over all sessions, for a status put together from others
+    /// (a set merged from shards); below 0 counts as 0.
+    void setWorkDurationTotal(int seconds) noexcept {
+        workDurationTotal_ = seconds < 0 ? 0 : seconds;
+    }
+
+    void setShardRecord(const ShardRecord& record) { shardRecord_ = record; }
 
     bool isWorking() const noexcept { return isWorking_; }
 
@@ -82,12 +119,15 @@ public:
 
     /// Items "isWorking", "isFinished", "workDurationTotal", "framesCompleted",
     /// "fractionCompleted", "frameTimeMean", "estimatedTotalDuration",
-    /// "estimatedRemainingDuration", "sessionStartTime", "workDurationSession".
+    /// "estimatedRemainingDuration", "sessionStartTime", "workDurationSession"; then, for a
+    /// shard or a merged set only, "shardCount", "shardIndex", "mergedShards", "sceneSha256"
+    /// and "optionsSha256".
     void write(korvane::utility::SerializerOut& out) const;
     /// Reads the ten items of write and keeps whether finished, the total duration, the frame
     /// count and the fraction done (negative figures become 0, the fraction is clamped to
     /// [0, 1]); the derived figures are dropped. A status read from a file belongs to no running
-    /// session, so it is not working and its session figures are 0.
+    /// session, so it is not working and its session figures are 0. A file without the shard
+    /// items is an ordinary render's.
     void read(korvane::utility::SerializerIn& in);
 
 private:
@@ -101,6 +141,7 @@ private:
     float fractionCompleted_ = 0.0f;
     std::int32_t sessionStartTime_ = 0;
     int workDurationSession_ = 0;
+    ShardRecord shardRecord_;
 };
 
 }  // namespace lumicorder2::control

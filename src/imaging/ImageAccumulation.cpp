@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace lumicorder2::imaging {
 
@@ -61,6 +62,21 @@ void ImageAccumulation::setImage(ImageCieXyz* image) {
     }
     flagCount_ = count;
     mark();
+}
+
+void ImageAccumulation::setMerged(ImageCieXyz* image, korvane::utility::Sheet<PixelStats>&& stats,
+                                  PixelMoments&& moments, std::int32_t samplesCount) {
+    if (image == nullptr) {
+        throw Exception("null pointer to image given", className, "setMerged");
+    }
+    if (stats.getWidth() != image->getWidth() || stats.getHeight() != image->getHeight() ||
+        moments.getWidth() != image->getWidth() || moments.getHeight() != image->getHeight()) {
+        throw Exception("image size doesnt match pixel stats", className, "setMerged");
+    }
+    stats_ = std::move(stats);
+    moments_ = std::move(moments);
+    setImage(image);
+    samplesCount_ = samplesCount < 0 ? 0 : samplesCount;
 }
 
 bool ImageAccumulation::shouldSample(int x, int y) const {

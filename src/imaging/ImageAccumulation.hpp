@@ -100,6 +100,13 @@ public:
     /// size doesnt match pixel stats" (method "setMoments") when their size differs.
     void setMoments(const PixelMoments& moments);
 
+    /// Takes the statistics and moments of a set merged from shards (`ImageMerge`), of the
+    /// image's size, with the samples count they stand for, attaches the image and marks the
+    /// pixels, as `setImage` does for statistics read from a state. Throws `Exception` "null
+    /// pointer to image given" or "image size doesnt match pixel stats" (method "setMerged").
+    void setMerged(ImageCieXyz* image, korvane::utility::Sheet<PixelStats>&& stats,
+                   PixelMoments&& moments, std::int32_t samplesCount);
+
     /// The relative error that `noiseTargetShare` of the pixels are at or below.
     double getErrorPercentile() const { return moments_.getErrorPercentile(noiseTargetShare); }
 

@@ -7,11 +7,11 @@
 namespace lumicorder2::imaging {
 
 /// How a picture was made, as named texts in a fixed order: the program, the digests of the
-/// scene and options files, the frames, samples per pixel, render time, worker threads and the
-/// command line. Picture writers store every entry (PNG text chunks, EXR header attributes)
-/// after the texts their format always carries; `PngLibrary::readTexts` and `ExrLibrary::read` read
-/// them back. Keys are plain ASCII of at most 79 characters (the PNG limit); texts may be any
-/// UTF-8. A plain value; one thread.
+/// scene and options files, the frames, samples per pixel, render time, worker threads, the
+/// command line and, for shards, the shards it holds. Picture writers store every entry (PNG text
+/// chunks, EXR header attributes) after the texts their format always carries;
+/// `PngLibrary::readTexts` and `ExrLibrary::read` read them back. Keys are plain ASCII of at most
+/// 79 characters (the PNG limit); texts may be any UTF-8. A plain value; one thread.
 class PictureProvenance {
 public:
     static constexpr const char* softwareVersionKey = "Software Version";
@@ -23,6 +23,8 @@ public:
     static constexpr const char* renderTimeKey = "Render Time";
     static constexpr const char* threadsKey = "Threads";
     static constexpr const char* commandLineKey = "Command Line";
+    /// For a shard of a render or a set merged from shards: which shards the picture holds.
+    static constexpr const char* shardsKey = "Shards";
     /// The longest key a PNG text chunk allows.
     static constexpr std::size_t keyLengthMaximum = 79;
 

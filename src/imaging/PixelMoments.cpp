@@ -175,4 +175,17 @@ bool PixelMoments::operator==(const PixelMoments& other) const noexcept {
     return true;
 }
 
+void PixelMoments::addAll(const PixelMoments& other) noexcept {
+    const std::size_t count = std::min(pixels_.size(), other.pixels_.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        Pixel& pixel = pixels_[i];
+        const Pixel& added = other.pixels_[i];
+        const std::uint64_t samples = std::uint64_t{pixel.count} + added.count;
+        pixel.count = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(samples, std::numeric_limits<std::uint32_t>::max()));
+        pixel.sum += added.sum;
+        pixel.sumOfSquares += added.sumOfSquares;
+    }
+}
+
 }  // namespace lumicorder2::imaging

@@ -53,6 +53,10 @@ public:
 
     const Pixel& getPixel(std::size_t index) const noexcept { return pixels_[index]; }
 
+    /// Adds another's moments pixel by pixel, as if its samples had been added here (the
+    /// counts held at 2^32 - 1). Both must have the same size, which the caller checks.
+    void addAll(const PixelMoments& other) noexcept;
+
     /// The estimated relative standard error of pixel `index`'s mean luminance: the standard
     /// deviation of the samples over the square root of their count, over the magnitude of
     /// their mean. A pixel whose samples are all equal (a black pixel, a flat emitter) has 0;

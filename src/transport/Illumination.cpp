@@ -60,6 +60,13 @@ Illumination::Illumination(std::int32_t emitterPathNumber, std::int32_t photonMa
 
 Illumination::~Illumination() = default;
 
+SamplingControl::EmitterPathBlocks Illumination::getEmitterPathBlocks(
+    std::int32_t emitterPathNumber, std::int32_t photonMapSize) noexcept {
+    // The rule of the constructor: a direct map only where there are no direct paths.
+    const std::int32_t mapSize = std::max(photonMapSize, 0);
+    return {emitterPathNumber > 0 ? emitterPathNumber : mapSize, mapSize};
+}
+
 void Illumination::prepareFrame(const SpacetimeIndex& spacetimeIndex,
                                 SamplingControl& samplingControl) {
     radiusSquaredScale_ =

@@ -6,6 +6,7 @@
 #include "transport/EmitterPath.hpp"
 #include "transport/PhotonMap.hpp"
 #include "transport/PhotonPathTracer.hpp"
+#include "transport/SamplingControl.hpp"
 #include "utility/Float01.hpp"
 
 #include <cstdint>
@@ -20,7 +21,6 @@ class SurfacePoint;
 namespace lumicorder2::transport {
 
 class IlluminationBuffers;
-class SamplingControl;
 class SamplingControlDiffuse;
 class SpacetimeIndex;
 
@@ -66,6 +66,13 @@ public:
     void setWorkerCount(int workerCount);
 
     int getWorkerCount() const noexcept { return photonTracer_.getWorkerCount(); }
+
+    /// The most emitter paths one frame traces with each emitter control, for illumination
+    /// made with these numbers: control 0 traces the direct paths or, without them, at most a
+    /// direct photon map's capacity of paths; control 1 at most the photon map's capacity
+    /// (`tracePhotons` stops there if the map is not full before).
+    static SamplingControl::EmitterPathBlocks getEmitterPathBlocks(
+        std::int32_t emitterPathNumber, std::int32_t photonMapSize) noexcept;
 
     // 1. `traceDirect`, then `tracePhotons` with first stored node 1. After the spacetime
     // index has moved the scene to the frame's instant.

@@ -77,6 +77,22 @@ void SamplingControl::advanceFrame() {
     diffuseControl_.clearCache();
 }
 
+void SamplingControl::setFrame(std::int32_t frame, const EmitterPathBlocks& blocks) {
+    frame = frame < 0 ? 0 : frame;
+    for (HaltonSequence& halton : haltons_) {
+        halton.setIndex(frame);
+    }
+    eyePathControl_.placeAtFrame(frame, frame, eyePathSeeds, eyePathLaterSeed);
+    const auto first = [frame](std::int32_t block) {
+        return static_cast<std::int64_t>(frame) * (block > 0 ? block : 0);
+    };
+    emitterControl0_.placeAtFrame(first(blocks.control0), frame, emitter0PathSeeds,
+                                  emitter0LaterSeed);
+    emitterControl1_.placeAtFrame(first(blocks.control1), frame, emitter1PathSeeds,
+                                  emitter1LaterSeed);
+    diffuseControl_.clearCache();
+}
+
 void SamplingControl::advanceEmitterControl0() {
     emitterControl0_.advance();
 }

@@ -32,6 +32,13 @@ class SamplingControl {
 public:
     static constexpr int haltonCount = 6;
 
+    /// For frame-indexed sampling: the most emitter paths one frame traces with each emitter
+    /// control. Path j of frame f takes element f * B + j of its control's sequences.
+    struct EmitterPathBlocks {
+        std::int32_t control0 = 0;
+        std::int32_t control1 = 0;
+    };
+
     /// The fixed dimensions and seeds of a new render.
     SamplingControl();
     SamplingControl(const SamplingControl& other);
@@ -42,6 +49,14 @@ public:
     /// path control, and the diffuse control's cache emptied. The emitter controls and the
     /// diffuse control's sequences stay as they are.
     virtual void advanceFrame();
+    /// Frame-indexed sampling: places every generator where frame `frame` (0 or more) begins,
+    /// as a function of the frame number and the blocks alone, whatever the frames before drew:
+    /// the six Halton sequences at index `frame` (so `getFrameCount` is `frame`), the eye path
+    /// control's sobols at `frame`, each emitter control's sequences at `frame` times its block,
+    /// every random generator of the path controls seeded afresh from its fixed seed mixed with
+    /// the frame (`SamplingControlPath::frameSeed`), the later-node numbers dropped and the
+    /// diffuse cache emptied. Sequence dimensions stay as they are.
+    void setFrame(std::int32_t frame, const EmitterPathBlocks& blocks);
     /// After each emitter path traced for direct illumination.
     virtual void advanceEmitterControl0();
     /// After each emitter path traced for the photon maps.

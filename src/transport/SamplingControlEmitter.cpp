@@ -51,6 +51,15 @@ void SamplingControlEmitter::advance() {
     pathControl_.advance();
 }
 
+void SamplingControlEmitter::placeAtFrame(std::int64_t index, std::int32_t frame,
+                                          std::span<const std::int32_t> randomSeeds,
+                                          std::int32_t laterSeed) {
+    for (SobolSequence& sobol : sobols_) {
+        sobol.setIndex(SamplingControlPath::toSobolIndex(index));
+    }
+    pathControl_.placeAtFrame(index, frame, randomSeeds, laterSeed);
+}
+
 void SamplingControlEmitter::advanceSequences(std::int32_t count,
                                               std::span<const RandomGood> randomsAfter) {
     for (SobolSequence& sobol : sobols_) {

@@ -46,6 +46,12 @@ public:
     /// `randomsAfter`).
     void advanceSequences(std::int32_t count, std::span<const RandomGood> randomsAfter = {});
 
+    /// Frame-indexed sampling: the five sequences move to `index` (modulo
+    /// `SobolSequence::indexCount`) and the path control is placed as
+    /// `SamplingControlPath::placeAtFrame` says.
+    void placeAtFrame(std::int64_t index, std::int32_t frame,
+                      std::span<const std::int32_t> randomSeeds, std::int32_t laterSeed);
+
     const SobolSequence& getSobol(int i) const { return sobols_.at(static_cast<std::size_t>(i)); }
 
     SamplingControlPath& getPathControl() noexcept { return pathControl_; }

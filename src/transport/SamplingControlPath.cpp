@@ -143,6 +143,37 @@ void SamplingControlPath::dropLaterCoords() noexcept {
     laterCoordCount_.store(0, std::memory_order_release);
 }
 
+void SamplingControlPath::placeAtFrame(std::int64_t sobolIndex, std::int32_t frame,
+                                       std::span<const std::int32_t> randomSeeds,
+                                       std::int32_t laterSeed) {
+    const std::int32_t index = toSobolIndex(sobolIndex);
+    for (SobolSequence& sobol : sobols_) {
+        sobol.setIndex(index);
+    }
+    for (std::size_t i = 0; i < randoms_.size(); ++i) {
+        const std::int32_t seed =
+            i < randomSeeds.size() ? randomSeeds[i] : static_cast<std::int32_t>(i);
+        randoms_[i].seed(frameSeed(seed, frame));
+    }
+    laterRandom_.seed(frameSeed(laterSeed, frame));
+    dropLaterCoords();
+}
+
+std::int32_t SamplingControlPath::toSobolIndex(std::int64_t position) noexcept {
+    const std::int64_t count = SobolSequence::indexCount;
+    return static_cast<std::int32_t>((position % count + count) % count);
+}
+
+std::int32_t SamplingControlPath::frameSeed(std::int32_t seed, std::int32_t frame) noexcept {
+    std::uint64_t z = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(seed)) << 32) |
+                      static_cast<std::uint32_t>(frame);
+    z += 0x9E3779B97F4A7C15u;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    z ^= z >> 31;
+    return static_cast<std::int32_t>(z & 0x7FFFFFFFu);
+}
+
 float& SamplingControlPath::laterCoordAt(std::int64_t index) const noexcept {
     // Chunk c starts at firstChunkLength * (2^c - 1).
     const auto block = static_cast<std::uint64_t>(index / firstChunkLength) + 1u;

@@ -62,6 +62,24 @@ public:
     /// What `advance` does to the later-node numbers alone: they are dropped.
     void dropLaterCoords() noexcept;
 
+    /// Frame-indexed sampling: every sobol moves to `sobolIndex` (constant time; indices past
+    /// the wrap count modulo `SobolSequence::indexCount`), random i and the later generator are
+    /// seeded afresh from their seeds (`randomSeeds[i]`, `laterSeed`) mixed with `frame`, and
+    /// the later-node numbers are dropped. The result depends on those arguments alone, never
+    /// on the frames before. Randoms beyond the seeds given take their index as seed.
+    void placeAtFrame(std::int64_t sobolIndex, std::int32_t frame,
+                      std::span<const std::int32_t> randomSeeds, std::int32_t laterSeed);
+
+    /// A sequence position as a Sobol index: modulo `SobolSequence::indexCount`, as stepping
+    /// through the wrap leaves it.
+    static std::int32_t toSobolIndex(std::int64_t position) noexcept;
+
+    /// The seed that frame-indexed sampling gives a generator of seed `seed` in frame `frame`:
+    /// the two mixed by SplitMix64's finaliser (Steele, Lea and Flood, "Fast splittable
+    /// pseudorandom number generators", OOPSLA 2014), so that neighbouring frames start far
+    /// apart in the generator's stream.
+    static std::int32_t frameSeed(std::int32_t seed, std::int32_t frame) noexcept;
+
     /// L, the number of nodes served by sequences.
     std::int32_t getLength() const noexcept {
         return static_cast<std::int32_t>(sobols_.size() / 4);

@@ -48,6 +48,23 @@ TEST(CommandLine, RenderTakesEverySetting) {
     EXPECT_TRUE(request.isQuiet);
 }
 
+TEST(CommandLine, ShardAndMergeTakeTheirSettings) {
+    const CommandLine::Parsed shard = parse({"render", "a/b.options.lx.xml", "--shard", "3/64"});
+    ASSERT_TRUE(shard.isToRun);
+    EXPECT_EQ(shard.request.stem, "a/b");
+    EXPECT_EQ(shard.request.shard.index, 3);
+    EXPECT_EQ(shard.request.shard.count, 64);
+    EXPECT_EQ(shard.request.shard.getSavedStem(shard.request.stem), "a/b.shard-3-of-64");
+    EXPECT_FALSE(parse({"render", "a/b"}).request.shard.isShard());
+
+    const CommandLine::Parsed merge = parse({"merge", "a/b.scene.lx.xml", "--allow-partial"});
+    ASSERT_TRUE(merge.isToRun);
+    EXPECT_EQ(merge.request.command, CommandRequest::Command::merge);
+    EXPECT_EQ(merge.request.stem, "a/b");
+    EXPECT_TRUE(merge.request.isPartialAllowed);
+    EXPECT_FALSE(parse({"merge", "a/b"}).request.isPartialAllowed);
+}
+
 TEST(CommandLine, RenderWithoutSettingsHasNoLimits) {
     const CommandLine::Parsed parsed = parse({"render", "room"});
     ASSERT_TRUE(parsed.isToRun);
@@ -170,6 +187,14 @@ const UsageCase usageCases[] = {
     {"unknownOption", {"render", "room", "--fast"}},
     {"summaryOfAPicture", {"info", "shot.exr", "--summary", "status"}},
     {"exrFlagForInfo", {"info", "room", "--exr-float"}},
+    {"shardPastTheCount", {"render", "room", "--shard", "4/4"}},
+    {"negativeShard", {"render", "room", "--shard", "-1/4"}},
+    {"shardOfNone", {"render", "room", "--shard", "0/0"}},
+    {"shardWithoutCount", {"render", "room", "--shard", "3"}},
+    {"shardInWords", {"render", "room", "--shard", "one/4"}},
+    {"shardCountTooLarge", {"render", "room", "--shard", "0/9999999"}},
+    {"shardForMerge", {"merge", "room", "--shard", "0/4"}},
+    {"partialForRender", {"render", "room", "--allow-partial"}},
 };
 
 TEST(CommandLine, UsageErrorsAnswerTwoWithAReason) {

@@ -55,6 +55,9 @@ struct OptionsItems {
     std::string isRasterizerLogging = "";
     /// Left out of the document when absent, as in files written before the item.
     std::optional<std::string> photonRadiusAlpha = std::string();
+    /// Left out when absent, as in files written before the item (the default here, so that
+    /// the tests' renders keep the numbers of frames that follow each other).
+    std::optional<std::string> frameIndexedSampling;
 };
 
 // A basic item: empty for an empty value.
@@ -91,6 +94,9 @@ inline std::string optionsDocument(const OptionsItems& items) {
            item("isRasterizerLogging", "boolean", items.isRasterizerLogging) +
            (items.photonRadiusAlpha
                 ? item("photonRadiusAlpha", "floatingpointsingle", *items.photonRadiusAlpha)
+                : std::string()) +
+           (items.frameIndexedSampling
+                ? item("frameIndexedSampling", "boolean", *items.frameIndexedSampling)
                 : std::string()) +
            "</lumicorder2__control__RenderingOptions>\n";
 }
@@ -145,6 +151,7 @@ inline OptionsItems otherItems() {
     items.isIlluminationLogging = "1";
     items.isRasterizerLogging = "1";
     items.photonRadiusAlpha = "0.5";
+    items.frameIndexedSampling = "1";
     return items;
 }
 
@@ -246,6 +253,9 @@ inline const std::string defaultDocument =
     "\t<isRasterizerLogging type='boolean'>0</isRasterizerLogging>\n"
     "\t<!-- progressive photon gathers: 2/3 shrinks their radius frame by frame, 1 keeps it -->\n"
     "\t<photonRadiusAlpha type='floatingpointsingle'>0.666667</photonRadiusAlpha>\n"
+    "\t<!-- 1: each frame's sample numbers follow from its number alone, so that shards of the "
+    "render can run on many machines; 0: they continue from the frame before -->\n"
+    "\t<frameIndexedSampling type='boolean'>1</frameIndexedSampling>\n"
     "</lumicorder2__control__RenderingOptions>\n";
 
 }  // namespace lumicorder2::control::test

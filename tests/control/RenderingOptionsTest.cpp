@@ -110,6 +110,7 @@ TEST(RenderingOptions, ReadsEveryItem) {
     EXPECT_TRUE(options.isIlluminationLogging());
     EXPECT_TRUE(options.isRasterizerLogging());
     EXPECT_EQ(options.getPhotonRadiusAlpha(), 0.5f);
+    EXPECT_TRUE(options.isFrameIndexedSampling());
 }
 
 // Files written before the item keep the k-nearest radius, so that they render as they did.
@@ -119,6 +120,15 @@ TEST(RenderingOptions, FileWithoutThePhotonRadiusAlphaKeepsTheRadius) {
     const RenderingOptions options = readOptions(optionsDocument(items));
     EXPECT_EQ(options.getPhotonRadiusAlpha(), 1.0f);
     EXPECT_TRUE(options.isRasterizerLogging());
+}
+
+// Files written before the item keep the numbers of each frame following from the frame before,
+// so that their renders continue exactly; new options have frame-indexed sampling.
+TEST(RenderingOptions, FileWithoutFrameIndexedSamplingHasItOff) {
+    OptionsItems items = otherItems();
+    items.frameIndexedSampling.reset();
+    EXPECT_FALSE(readOptions(optionsDocument(items)).isFrameIndexedSampling());
+    EXPECT_TRUE(RenderingOptions().isFrameIndexedSampling());
 }
 
 TEST(RenderingOptions, ReadingBringsValuesIntoRange) {

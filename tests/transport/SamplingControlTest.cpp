@@ -1,6 +1,7 @@
 #include "transport/RandomGood.hpp"
 #include "transport/SamplingControl.hpp"
 #include "transport/SamplingControlTestSupport.hpp"
+#include "transport/SobolSequence.hpp"
 #include "utility/Exception.hpp"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,64 @@ TEST(SamplingControl, AdvanceFrameMovesOnlyTheFrameNumbers) {
     }
     EXPECT_EQ(emitter0, state(control.getEmitterControl0()));
     EXPECT_EQ(emitter1, state(control.getEmitterControl1()));
+}
+
+// Frame-indexed sampling: what the frames before drew (how many emitter paths, how deep the
+// paths went) makes no difference to a frame's numbers.
+TEST(SamplingControl, SetFrameDependsOnTheFrameNumberAlone) {
+    const SamplingControl::EmitterPathBlocks blocks{3, 50};
+    SamplingControl fresh;
+    fresh.setFrame(7, blocks);
+
+    SamplingControl used;
+    NodeCoords coords;
+    for (int frame = 0; frame < 5; ++frame) {
+        used.getEyePathControl().getNodeCoords(9 + frame, coords);
+        for (int path = 0; path < 37 * (frame + 1); ++path) {
+            used.getEmitterControl1().getNodeCoords(2 + path % 5, coords);
+            used.advanceEmitterControl1();
+        }
+        used.advanceEmitterControl0();
+        used.advanceFrame();
+    }
+    used.getEyePathControl().getNodeCoords(6, coords);
+    used.setFrame(7, blocks);
+    EXPECT_EQ(state(fresh), state(used));
+
+    EXPECT_EQ(7, used.getFrameCount());
+    SamplingControl stepped;
+    for (int frame = 0; frame < 7; ++frame) {
+        stepped.advanceFrame();
+    }
+    EXPECT_EQ(bitsOf(stepped.getTime().get()), bitsOf(used.getTime().get()));
+    EXPECT_EQ(bitsOf(stepped.getLensPoint().getX().get()),
+              bitsOf(used.getLensPoint().getX().get()));
+    EXPECT_EQ(7, used.getEyePathControl().getSobol(0).getIndex());
+    EXPECT_EQ(0, used.getEyePathControl().getLaterCoordCount());
+    EXPECT_EQ(21, used.getEmitterControl0().getSobol(4).getIndex());
+    EXPECT_EQ(350, used.getEmitterControl1().getSobol(0).getIndex());
+    EXPECT_EQ(350, used.getEmitterControl1().getPathControl().getSobol(7).getIndex());
+
+    // Neighbouring frames start their generators far apart.
+    SamplingControl next;
+    next.setFrame(8, blocks);
+    EXPECT_NE(used.getEyePathControl().getRandom(0).getInteger(),
+              next.getEyePathControl().getRandom(0).getInteger());
+    EXPECT_NE(used.getEmitterControl1().getPathControl().getLaterRandom().getInteger(),
+              next.getEmitterControl1().getPathControl().getLaterRandom().getInteger());
+}
+
+// Emitter blocks of large frames pass the Sobol sequences' wrap as stepping would.
+TEST(SamplingControl, SetFrameWrapsTheEmitterSequencesLikeStepping) {
+    const std::int64_t position = std::int64_t{100000} * 50000;
+    SamplingControl control;
+    control.setFrame(100000, {1, 50000});
+    EXPECT_EQ(position % SobolSequence::indexCount,
+              control.getEmitterControl1().getSobol(2).getIndex());
+    SobolSequence expected;
+    expected.setDimension(control.getEmitterControl1().getSobol(2).getDimension());
+    expected.setIndex(static_cast<std::int32_t>(position % SobolSequence::indexCount));
+    EXPECT_EQ(expected, control.getEmitterControl1().getSobol(2));
 }
 
 TEST(SamplingControl, AdvanceEmitterControlMovesOnlyThatControl) {
