@@ -16,18 +16,18 @@ namespace lumicorder2::acceleration {
 /// each box grown by `widening + spread × t` at distance t along the ray (a thin cone around
 /// it), after that margin has itself been grown by the rounding of the set-up and of the
 /// multiply-adds (the treatment of Ize 2013, "Robust BVH ray traversal", JCGT 2(2), folded
-/// into the planes instead of a scaled far distance). Two such cones are kept: a coarse one for
-/// every child, and a fine one for the leaves whose cone of directions (see `BvhNode8`) holds
-/// the ray's direction. A zero direction component needs no special case: the spread keeps
-/// every reciprocal finite. A plain value.
+/// into the planes instead of a scaled far distance). Two such cones are kept: a coarse one, and a
+/// fine one for the children whose cone of directions (see `BvhNode8`) holds the ray's direction;
+/// each child is tested with its own, and its entry distance is that cone's. A zero direction
+/// component needs no special case: the spread keeps every reciprocal finite. A plain value.
 class BvhRay {
 public:
-    /// One cone's planes.
+    /// What a plane's distance takes, in the order of `Planes::rows`.
+    enum PlaneTerm { nearScale, nearOffset, farScale, farOffset };
+
+    /// One cone's planes: per term and axis, the value repeated for eight children.
     struct Planes {
-        alignas(16) float nearScale[3][4];
-        alignas(16) float nearOffset[3][4];
-        alignas(16) float farScale[3][4];
-        alignas(16) float farOffset[3][4];
+        alignas(32) float rows[4][3][BvhNode8::width];
     };
 
     /// `extent` bounds the magnitude of every box coordinate the ray will be tested against;
@@ -78,20 +78,16 @@ public:
             float tNear = 0.0f;
             float tFar = limit;
             for (int axis = 0; axis < 3; ++axis) {
-                const float nearDistance = node.bounds[near_[axis]][i] * planes.nearScale[axis][0] +
-                                           planes.nearOffset[axis][0];
-                const float farDistance = node.bounds[far_[axis]][i] * planes.farScale[axis][0] +
-                                          planes.farOffset[axis][0];
+                const float nearDistance =
+                    node.bounds[near_[axis]][i] * planes.rows[nearScale][axis][0] +
+                    planes.rows[nearOffset][axis][0];
+                const float farDistance =
+                    node.bounds[far_[axis]][i] * planes.rows[farScale][axis][0] +
+                    planes.rows[farOffset][axis][0];
                 tNear = max(tNear, nearDistance);
                 tFar = farDistance < tFar ? farDistance : tFar;
             }
-            float coarseNear = 0.0f;
-            for (int axis = 0; axis < 3; ++axis) {
-                coarseNear =
-                    max(coarseNear, node.bounds[near_[axis]][i] * coarse_.nearScale[axis][0] +
-                                        coarse_.nearOffset[axis][0]);
-            }
-            entries[i] = coarseNear;
+            entries[i] = tNear;
             mask |= tNear <= tFar ? 1 << i : 0;
         }
         return mask;
@@ -110,24 +106,20 @@ public:
             _mm256_mul_ps(coneRow(node.coneAxis[2]), _mm256_set1_ps(coneDirection_[2])));
         const __m256 isFine = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), dot),
                                             coneRow(node.coneThreshold), _CMP_GE_OS);
-        const int fineMask = _mm256_movemask_ps(isFine);
-        if (fineMask == 0xFF) {
-            const __m256 fineNear = entryEight(node, fine_);
-            _mm256_storeu_ps(entries, fineNear);
-            return _mm256_movemask_ps(
-                _mm256_cmp_ps(fineNear, leaveEight(node, fine_, limit), _CMP_LE_OS));
-        }
-        const __m256 coarseNear = entryEight(node, coarse_);
-        const __m256 coarseMet =
-            _mm256_cmp_ps(coarseNear, leaveEight(node, coarse_, limit), _CMP_LE_OS);
-        // The coarse entry is never later than the fine one.
-        _mm256_storeu_ps(entries, coarseNear);
-        if (fineMask == 0) {
-            return _mm256_movemask_ps(coarseMet);
-        }
-        const __m256 fineMet =
-            _mm256_cmp_ps(entryEight(node, fine_), leaveEight(node, fine_, limit), _CMP_LE_OS);
-        return _mm256_movemask_ps(_mm256_blendv_ps(coarseMet, fineMet, isFine));
+        // Each child's planes are its own cone's: a ray meets its grown box by that bound.
+        const __m256 x0 = planeEight(node.bounds[near_[0]], nearScale, nearOffset, 0, isFine);
+        const __m256 y0 = planeEight(node.bounds[near_[1]], nearScale, nearOffset, 1, isFine);
+        const __m256 z0 = planeEight(node.bounds[near_[2]], nearScale, nearOffset, 2, isFine);
+        const __m256 x1 = planeEight(node.bounds[far_[0]], farScale, farOffset, 0, isFine);
+        const __m256 y1 = planeEight(node.bounds[far_[1]], farScale, farOffset, 1, isFine);
+        const __m256 z1 = planeEight(node.bounds[far_[2]], farScale, farOffset, 2, isFine);
+        // Empty slots enter at +∞; a not-a-number (∞ × 0 in an empty slot) loses to the limit.
+        const __m256 entry =
+            _mm256_max_ps(_mm256_max_ps(x0, y0), _mm256_max_ps(z0, _mm256_setzero_ps()));
+        const __m256 leave =
+            _mm256_min_ps(_mm256_min_ps(x1, y1), _mm256_min_ps(z1, _mm256_set1_ps(limit)));
+        _mm256_storeu_ps(entries, entry);
+        return _mm256_movemask_ps(_mm256_cmp_ps(entry, leave, _CMP_LE_OS));
     }
 #endif
 
@@ -144,92 +136,57 @@ private:
 
 #if defined(__SSE2__)
     /// Whether the ray meets the grown boxes of children [first, first + 4), of which those in
-    /// `isFine` get the fine ones; see `meets`.
+    /// `isFine` get the fine planes and the others the coarse ones; see `meets`.
     [[gnu::always_inline]] int meetsFour(const BvhNode8& node, int first, __m128 isFine,
                                          float limit, float entries[4]) const noexcept {
         const int fineMask = _mm_movemask_ps(isFine);
-        if (fineMask == 0xF) {
-            const __m128 fineNear = entry(node, first, fine_);
-            _mm_storeu_ps(entries, fineNear);
-            return _mm_movemask_ps(_mm_cmple_ps(fineNear, leave(node, first, fine_, limit)));
+        if (fineMask == 0xF || fineMask == 0) {
+            const Planes& planes = fineMask != 0 ? fine_ : coarse_;
+            return meetsFourWith(node, first, limit, entries, [&](PlaneTerm term, int axis) {
+                return _mm_load_ps(planes.rows[term][axis]);
+            });
         }
-        const __m128 coarseNear = entry(node, first, coarse_);
-        const __m128 coarseMet = _mm_cmple_ps(coarseNear, leave(node, first, coarse_, limit));
-        // The coarse entry is never later than the fine one.
-        _mm_storeu_ps(entries, coarseNear);
-        if (fineMask == 0) {
-            return _mm_movemask_ps(coarseMet);
-        }
-        const __m128 fineMet =
-            _mm_cmple_ps(entry(node, first, fine_), leave(node, first, fine_, limit));
-        return _mm_movemask_ps(
-            _mm_or_ps(_mm_and_ps(isFine, fineMet), _mm_andnot_ps(isFine, coarseMet)));
+        return meetsFourWith(node, first, limit, entries, [&](PlaneTerm term, int axis) {
+            return _mm_or_ps(_mm_and_ps(isFine, _mm_load_ps(fine_.rows[term][axis])),
+                             _mm_andnot_ps(isFine, _mm_load_ps(coarse_.rows[term][axis])));
+        });
     }
 
-    /// Per child of [first, first + 4), the distance at which the ray enters the grown box (at
-    /// least 0).
-    [[gnu::always_inline]] __m128 entry(const BvhNode8& node, int first,
-                                        const Planes& planes) const noexcept {
-        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[near_[0]] + first),
-                                               _mm_load_ps(planes.nearScale[0])),
-                                    _mm_load_ps(planes.nearOffset[0]));
-        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[near_[1]] + first),
-                                               _mm_load_ps(planes.nearScale[1])),
-                                    _mm_load_ps(planes.nearOffset[1]));
-        const __m128 z = _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[near_[2]] + first),
-                                               _mm_load_ps(planes.nearScale[2])),
-                                    _mm_load_ps(planes.nearOffset[2]));
-        // Empty slots enter at +∞.
-        return _mm_max_ps(_mm_max_ps(x, y), _mm_max_ps(z, _mm_setzero_ps()));
-    }
-
-    /// Per child of [first, first + 4), the distance at which it leaves the grown box, at most
-    /// `limit`; a not-a-number (∞ × 0 in an empty slot) loses to the limit.
-    [[gnu::always_inline]] __m128 leave(const BvhNode8& node, int first, const Planes& planes,
-                                        float limit) const noexcept {
-        const __m128 x = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[far_[0]] + first), _mm_load_ps(planes.farScale[0])),
-            _mm_load_ps(planes.farOffset[0]));
-        const __m128 y = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[far_[1]] + first), _mm_load_ps(planes.farScale[1])),
-            _mm_load_ps(planes.farOffset[1]));
-        const __m128 z = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[far_[2]] + first), _mm_load_ps(planes.farScale[2])),
-            _mm_load_ps(planes.farOffset[2]));
-        return _mm_min_ps(_mm_min_ps(x, y), _mm_min_ps(z, _mm_set1_ps(limit)));
+    /// `meetsFour` with the planes `row(term, axis)` (four lanes).
+    template <typename Row>
+    [[gnu::always_inline]] int meetsFourWith(const BvhNode8& node, int first, float limit,
+                                             float entries[4], const Row& row) const noexcept {
+        const auto plane = [&](int boundsRow, PlaneTerm scale, PlaneTerm offset, int axis) {
+            return _mm_add_ps(
+                _mm_mul_ps(_mm_load_ps(node.bounds[boundsRow] + first), row(scale, axis)),
+                row(offset, axis));
+        };
+        const __m128 x0 = plane(near_[0], nearScale, nearOffset, 0);
+        const __m128 y0 = plane(near_[1], nearScale, nearOffset, 1);
+        const __m128 z0 = plane(near_[2], nearScale, nearOffset, 2);
+        const __m128 x1 = plane(far_[0], farScale, farOffset, 0);
+        const __m128 y1 = plane(far_[1], farScale, farOffset, 1);
+        const __m128 z1 = plane(far_[2], farScale, farOffset, 2);
+        // Empty slots enter at +∞; a not-a-number (∞ × 0 in an empty slot) loses to the limit.
+        const __m128 entry = _mm_max_ps(_mm_max_ps(x0, y0), _mm_max_ps(z0, _mm_setzero_ps()));
+        const __m128 leave = _mm_min_ps(_mm_min_ps(x1, y1), _mm_min_ps(z1, _mm_set1_ps(limit)));
+        _mm_storeu_ps(entries, entry);
+        return _mm_movemask_ps(_mm_cmple_ps(entry, leave));
     }
 #endif
 
 #if defined(__x86_64__)
-    /// One row of `node`'s bounds times a plane's scale plus its offset, for all eight children.
-    [[gnu::target("avx2")]] static __m256 planeEight(const float (&row)[BvhNode8::width],
-                                                     const float (&scale)[4],
-                                                     const float (&offset)[4]) noexcept {
+    /// One row of `node`'s bounds times a plane's scale plus its offset for all eight
+    /// children, each with the fine plane or the coarse one as `isFine` says.
+    [[gnu::target("avx2")]] __m256 planeEight(const float (&bounds)[BvhNode8::width],
+                                              PlaneTerm scale, PlaneTerm offset, int axis,
+                                              __m256 isFine) const noexcept {
         return _mm256_add_ps(
-            _mm256_mul_ps(_mm256_load_ps(row),
-                          _mm256_broadcast_ps(reinterpret_cast<const __m128*>(scale))),
-            _mm256_broadcast_ps(reinterpret_cast<const __m128*>(offset)));
-    }
-
-    /// `entry` for all eight children.
-    [[gnu::target("avx2")]] __m256 entryEight(const BvhNode8& node,
-                                              const Planes& planes) const noexcept {
-        const __m256 x =
-            planeEight(node.bounds[near_[0]], planes.nearScale[0], planes.nearOffset[0]);
-        const __m256 y =
-            planeEight(node.bounds[near_[1]], planes.nearScale[1], planes.nearOffset[1]);
-        const __m256 z =
-            planeEight(node.bounds[near_[2]], planes.nearScale[2], planes.nearOffset[2]);
-        return _mm256_max_ps(_mm256_max_ps(x, y), _mm256_max_ps(z, _mm256_setzero_ps()));
-    }
-
-    /// `leave` for all eight children.
-    [[gnu::target("avx2")]] __m256 leaveEight(const BvhNode8& node, const Planes& planes,
-                                              float limit) const noexcept {
-        const __m256 x = planeEight(node.bounds[far_[0]], planes.farScale[0], planes.farOffset[0]);
-        const __m256 y = planeEight(node.bounds[far_[1]], planes.farScale[1], planes.farOffset[1]);
-        const __m256 z = planeEight(node.bounds[far_[2]], planes.farScale[2], planes.farOffset[2]);
-        return _mm256_min_ps(_mm256_min_ps(x, y), _mm256_min_ps(z, _mm256_set1_ps(limit)));
+            _mm256_mul_ps(_mm256_load_ps(bounds),
+                          _mm256_blendv_ps(_mm256_load_ps(coarse_.rows[scale][axis]),
+                                           _mm256_load_ps(fine_.rows[scale][axis]), isFine)),
+            _mm256_blendv_ps(_mm256_load_ps(coarse_.rows[offset][axis]),
+                             _mm256_load_ps(fine_.rows[offset][axis]), isFine));
     }
 
     /// One row of eight cone bytes as floats, signed or not.
