@@ -36,6 +36,50 @@ public:
     BvhRay(const float origin[3], const float direction[3], float coarseSpread,
            float coarseWidening, float fineSpread, float fineWidening, float extent) noexcept;
 
+#if defined(__x86_64__)
+    /// Chooses the set-up of `EightWide` rays.
+    struct EightWide {};
+
+    /// The same ray set up with both cones in one eight-wide pass (coarse in lanes 0 to 3, fine
+    /// in 4 to 7), for machines with AVX2 (`isAvx2Available`): the same operations on each
+    /// lane, so the same planes.
+    [[gnu::target("avx2")]] BvhRay(const float origin[3], const float direction[3],
+                                   float coarseSpread, float coarseWidening, float fineSpread,
+                                   float fineWidening, float extent, EightWide) noexcept {
+        setAxes(direction);
+        const float coarseMargin = marginOf(origin, coarseWidening, extent);
+        const float fineMargin =
+            marginOf(origin, fineWidening < coarseWidening ? fineWidening : coarseWidening, extent);
+        const __m256 spreads = _mm256_setr_m128(
+            _mm_set1_ps(spreadOf(coarseSpread)),
+            _mm_set1_ps(spreadOf(fineSpread < coarseSpread ? fineSpread : coarseSpread)));
+        const __m256 margins = _mm256_setr_m128(_mm_set1_ps(coarseMargin), _mm_set1_ps(fineMargin));
+        const __m256 d = _mm256_setr_ps(direction[0], direction[1], direction[2], 1.0f,
+                                        direction[0], direction[1], direction[2], 1.0f);
+        const __m256 o = _mm256_setr_ps(origin[0], origin[1], origin[2], 0.0f, origin[0], origin[1],
+                                        origin[2], 0.0f);
+        // As `setPlanes` does for one cone.
+        const __m256 negative = _mm256_set1_ps(-0.0f);
+        const __m256 sign =
+            _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_LT_OS), negative);
+        const __m256 s = _mm256_or_ps(spreads, sign);
+        const __m256 m = _mm256_or_ps(margins, sign);
+        const __m256 one = _mm256_set1_ps(1.0f);
+        const __m256 nearScales = _mm256_div_ps(one, _mm256_add_ps(d, s));
+        const __m256 nearOffsets =
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_xor_ps(m, negative), o), nearScales);
+        const __m256 isBounded = _mm256_cmp_ps(_mm256_andnot_ps(negative, d), spreads, _CMP_GT_OS);
+        const __m256 farScales = _mm256_and_ps(isBounded, _mm256_div_ps(one, _mm256_sub_ps(d, s)));
+        const __m256 farOffsets =
+            _mm256_or_ps(_mm256_and_ps(isBounded, _mm256_mul_ps(_mm256_sub_ps(m, o), farScales)),
+                         _mm256_andnot_ps(isBounded, _mm256_set1_ps(__builtin_inff())));
+        storeEight(nearScales, nearScale);
+        storeEight(nearOffsets, nearOffset);
+        storeEight(farScales, farScale);
+        storeEight(farOffsets, farOffset);
+    }
+#endif
+
     /// Whether the ray meets the grown boxes of the eight children of `node` within
     /// [0, limit]: bit i of the answer is set when it meets child i's, and `entries[i]` is then
     /// the distance (at least 0) at which it enters it. Four children at a time.
@@ -107,17 +151,12 @@ public:
         const __m256 isFine = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), dot),
                                             coneRow(node.coneThreshold), _CMP_GE_OS);
         // Each child's planes are its own cone's: a ray meets its grown box by that bound.
-        const __m256 x0 = planeEight(node.bounds[near_[0]], nearScale, nearOffset, 0, isFine);
-        const __m256 y0 = planeEight(node.bounds[near_[1]], nearScale, nearOffset, 1, isFine);
-        const __m256 z0 = planeEight(node.bounds[near_[2]], nearScale, nearOffset, 2, isFine);
-        const __m256 x1 = planeEight(node.bounds[far_[0]], farScale, farOffset, 0, isFine);
-        const __m256 y1 = planeEight(node.bounds[far_[1]], farScale, farOffset, 1, isFine);
-        const __m256 z1 = planeEight(node.bounds[far_[2]], farScale, farOffset, 2, isFine);
-        // Empty slots enter at +∞; a not-a-number (∞ × 0 in an empty slot) loses to the limit.
+        // Both are tested and the answers blended, so that the cone is off the path from the
+        // node's bounds to the answer.
         const __m256 entry =
-            _mm256_max_ps(_mm256_max_ps(x0, y0), _mm256_max_ps(z0, _mm256_setzero_ps()));
-        const __m256 leave =
-            _mm256_min_ps(_mm256_min_ps(x1, y1), _mm256_min_ps(z1, _mm256_set1_ps(limit)));
+            _mm256_blendv_ps(entryEight(node, coarse_), entryEight(node, fine_), isFine);
+        const __m256 leave = _mm256_blendv_ps(leaveEight(node, coarse_, limit),
+                                              leaveEight(node, fine_, limit), isFine);
         _mm256_storeu_ps(entries, entry);
         return _mm256_movemask_ps(_mm256_cmp_ps(entry, leave, _CMP_LE_OS));
     }
@@ -127,6 +166,49 @@ public:
     static bool isAvx2Available() noexcept;
 
 private:
+    static constexpr float roundoff = 0x1p-24f;
+    /// The set-up (a sum, a reciprocal, a product) and the multiply-add move each plane by at
+    /// most about 5 roundoffs of |plane| + |origin| + margin; 16 are taken.
+    static constexpr float planeRounding = 16.0f * roundoff;
+    /// Smallest spread: keeps the reciprocals finite for zero direction components.
+    static constexpr float minSpread = 8.0f * roundoff;
+
+    /// The near and far rows and the direction scaled for the cones.
+    void setAxes(const float direction[3]) noexcept {
+        for (int axis = 0; axis < 3; ++axis) {
+            near_[axis] = direction[axis] >= 0.0f ? axis : 3 + axis;
+            far_[axis] = direction[axis] >= 0.0f ? 3 + axis : axis;
+            coneDirection_[axis] =
+                direction[axis] * (BvhNode8::thresholdScale / BvhNode8::axisScale);
+        }
+    }
+
+    static float spreadOf(float spread) noexcept {
+        return spread < minSpread ? minSpread : spread;
+    }
+
+    /// The margin, grown by the rounding it must absorb (and a little more for its own).
+    static float marginOf(const float origin[3], float widening, float extent) noexcept {
+        float originExtent = 0.0f;
+        for (int axis = 0; axis < 3; ++axis) {
+            const float magnitude = origin[axis] < 0.0f ? -origin[axis] : origin[axis];
+            originExtent = magnitude > originExtent ? magnitude : originExtent;
+        }
+        return (widening + planeRounding * (originExtent + extent + widening)) * (1.0f + 1e-5f);
+    }
+
+#if defined(__x86_64__)
+    /// Lane axis of `lanes` into the coarse rows of `term`, lane 4 + axis into the fine ones.
+    [[gnu::target("avx2")]] void storeEight(__m256 lanes, PlaneTerm term) noexcept {
+        for (int axis = 0; axis < 3; ++axis) {
+            _mm256_store_ps(coarse_.rows[term][axis],
+                            _mm256_permutevar8x32_ps(lanes, _mm256_set1_epi32(axis)));
+            _mm256_store_ps(fine_.rows[term][axis],
+                            _mm256_permutevar8x32_ps(lanes, _mm256_set1_epi32(axis + 4)));
+        }
+    }
+#endif
+
     static float max(float a, float b) noexcept {
         return a > b ? a : b;
     }
@@ -177,16 +259,38 @@ private:
 
 #if defined(__x86_64__)
     /// One row of `node`'s bounds times a plane's scale plus its offset for all eight
-    /// children, each with the fine plane or the coarse one as `isFine` says.
-    [[gnu::target("avx2")]] __m256 planeEight(const float (&bounds)[BvhNode8::width],
-                                              PlaneTerm scale, PlaneTerm offset, int axis,
-                                              __m256 isFine) const noexcept {
-        return _mm256_add_ps(
-            _mm256_mul_ps(_mm256_load_ps(bounds),
-                          _mm256_blendv_ps(_mm256_load_ps(coarse_.rows[scale][axis]),
-                                           _mm256_load_ps(fine_.rows[scale][axis]), isFine)),
-            _mm256_blendv_ps(_mm256_load_ps(coarse_.rows[offset][axis]),
-                             _mm256_load_ps(fine_.rows[offset][axis]), isFine));
+    /// children.
+    [[gnu::target("avx2")]] static __m256 planeEight(
+        const float (&bounds)[BvhNode8::width], const float (&scale)[BvhNode8::width],
+        const float (&offset)[BvhNode8::width]) noexcept {
+        return _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(bounds), _mm256_load_ps(scale)),
+                             _mm256_load_ps(offset));
+    }
+
+    /// Per child, the distance at which the ray enters the box grown by `planes`' cone (at
+    /// least 0; empty slots enter at +∞).
+    [[gnu::target("avx2")]] __m256 entryEight(const BvhNode8& node,
+                                              const Planes& planes) const noexcept {
+        const __m256 x = planeEight(node.bounds[near_[0]], planes.rows[nearScale][0],
+                                    planes.rows[nearOffset][0]);
+        const __m256 y = planeEight(node.bounds[near_[1]], planes.rows[nearScale][1],
+                                    planes.rows[nearOffset][1]);
+        const __m256 z = planeEight(node.bounds[near_[2]], planes.rows[nearScale][2],
+                                    planes.rows[nearOffset][2]);
+        return _mm256_max_ps(_mm256_max_ps(x, y), _mm256_max_ps(z, _mm256_setzero_ps()));
+    }
+
+    /// Per child, the distance at which it leaves that grown box, at most `limit`; a
+    /// not-a-number (∞ × 0 in an empty slot) loses to the limit.
+    [[gnu::target("avx2")]] __m256 leaveEight(const BvhNode8& node, const Planes& planes,
+                                              float limit) const noexcept {
+        const __m256 x =
+            planeEight(node.bounds[far_[0]], planes.rows[farScale][0], planes.rows[farOffset][0]);
+        const __m256 y =
+            planeEight(node.bounds[far_[1]], planes.rows[farScale][1], planes.rows[farOffset][1]);
+        const __m256 z =
+            planeEight(node.bounds[far_[2]], planes.rows[farScale][2], planes.rows[farOffset][2]);
+        return _mm256_min_ps(_mm256_min_ps(x, y), _mm256_min_ps(z, _mm256_set1_ps(limit)));
     }
 
     /// One row of eight cone bytes as floats, signed or not.
