@@ -128,8 +128,16 @@ private:
             } else {
                 mask = ray.meets(node, nearest, entries);
             }
-            // The children met go on the stack nearest entry last, so that it is taken first.
+            // The children met go on the stack nearest entry last, so that it is taken first; a
+            // child met alone is taken next as it is.
             const std::size_t first = stackSize;
+            if ((mask & (mask - 1)) == 0) {
+                if (mask != 0) {
+                    const int i = __builtin_ctz(static_cast<unsigned>(mask));
+                    stack[stackSize++] = Kept{node.children[i], entries[i]};
+                }
+                mask = 0;
+            }
             while (mask != 0) {
                 const int i = __builtin_ctz(static_cast<unsigned>(mask));
                 mask &= mask - 1;

@@ -260,7 +260,7 @@ void setCone(const CollapseInput& input, std::uint32_t member, BvhNode8& node, i
     if (!(sumLength > 0.0)) {
         return;
     }
-    // The axis as it will be stored, and the widest angle from its line to a normal line.
+    // The axis as it will be stored.
     double stored[3];
     std::int8_t quantised[3];
     for (int axis = 0; axis < 3; ++axis) {
@@ -270,21 +270,24 @@ void setCone(const CollapseInput& input, std::uint32_t member, BvhNode8& node, i
     }
     const double storedLength =
         std::sqrt(stored[0] * stored[0] + stored[1] * stored[1] + stored[2] * stored[2]);
-    double widest = 0.0;
+    // A direction within angle β of the axis line lies within β + α of a normal line at angle
+    // α from it, so |n·d| ≥ cos(β + α) ≥ c (the item's incidence) when β ≤ acos(c) − α; the
+    // room is the least of these, and such directions are those with |stored · d| ≥
+    // |stored| cos(room). The margin covers the float dot product the ray takes with the
+    // stored axis.
+    double room = std::numeric_limits<double>::infinity();
     for (std::uint32_t k = begin; k < end; ++k) {
-        const float* line = input.boxes[input.order[k]].line;
+        const BvhItemBox& box = input.boxes[input.order[k]];
+        const float* line = box.line;
         const double length = std::sqrt(double(line[0]) * line[0] + double(line[1]) * line[1] +
                                         double(line[2]) * line[2]);
         const double cosine =
             std::fabs(stored[0] * line[0] + stored[1] * line[1] + stored[2] * line[2]) /
             (storedLength * length);
-        widest = std::max(widest, std::acos(std::min(1.0, cosine)));
+        const double incidence = std::max(input.fineIncidence, double(box.incidence));
+        room =
+            std::min(room, std::acos(std::min(1.0, incidence)) - std::acos(std::min(1.0, cosine)));
     }
-    // A direction within angle β of the axis line lies within β + widest of every normal line,
-    // so |n·d| ≥ cos(β + widest) ≥ fineIncidence when β ≤ acos(fineIncidence) − widest, i.e.
-    // when |stored · d| ≥ |stored| cos(that). The margin covers the float dot product the ray
-    // takes with the stored axis.
-    const double room = std::acos(input.fineIncidence) - widest;
     if (!(room > 0.0)) {
         return;
     }

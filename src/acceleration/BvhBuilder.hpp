@@ -9,12 +9,14 @@
 
 namespace lumicorder2::acceleration {
 
-/// The box of one item to be placed in a hierarchy, and its normal line (a unit vector, or zero
-/// for an item without one).
+/// The box of one item to be placed in a hierarchy, its normal line (a unit vector, or zero
+/// for an item without one) and the least incidence |line · d| at which a direction d counts
+/// as fine for it (see `BvhBuilder::collapse`; below the hierarchy's fine incidence, that one).
 struct BvhItemBox {
     float lower[3];
     float upper[3];
     float line[3];
+    float incidence;
 };
 
 /// Builds the node array of a binary hierarchy over item boxes by the binned surface-area
@@ -42,9 +44,10 @@ public:
     /// Turns a binary hierarchy into an eight-wide one of the same leaves: each wide node takes
     /// the children of a binary node and keeps opening its inner child of largest area until
     /// it has eight (Wald et al. 2008, "Getting rid of packets"). The root is node 0; a binary
-    /// root that is a leaf becomes a wide root with one child. Each leaf child gets the cone of
+    /// root that is a leaf becomes a wide root with one child. Each child gets the cone of
     /// directions that meet all its items' normal lines at an incidence of at least
-    /// `fineIncidence` (in (0, 1)), from the boxes' lines and the build's order.
+    /// `fineIncidence` (in (0, 1)) or the item's own if larger, from the boxes and the build's
+    /// order.
     static void collapse(const std::vector<BvhNode>& binary, const std::vector<BvhItemBox>& boxes,
                          const std::vector<std::uint32_t>& order, double fineIncidence,
                          std::vector<BvhNode8>& wide);

@@ -16,18 +16,18 @@ namespace lumicorder2::acceleration {
 /// each box grown by `widening + spread × t` at distance t along the ray (a thin cone around
 /// it), after that margin has itself been grown by the rounding of the set-up and of the
 /// multiply-adds (the treatment of Ize 2013, "Robust BVH ray traversal", JCGT 2(2), folded
-/// into the planes instead of a scaled far distance). Two such cones are kept: a coarse one for
-/// every child, and a fine one for the leaves whose cone of directions (see `BvhNode8`) holds
-/// the ray's direction. A zero direction component needs no special case: the spread keeps
-/// every reciprocal finite. A plain value.
+/// into the planes instead of a scaled far distance). Two such cones are kept: a coarse one, and a
+/// fine one for the children whose cone of directions (see `BvhNode8`) holds the ray's direction;
+/// each child is tested with its own, and its entry distance is that cone's. A zero direction
+/// component needs no special case: the spread keeps every reciprocal finite. A plain value.
 class BvhRay {
 public:
-    /// One cone's planes.
+    /// What a plane's distance takes, in the order of `Planes::rows`.
+    enum PlaneTerm { nearScale, nearOffset, farScale, farOffset };
+
+    /// One cone's planes: per term and axis, the value repeated for eight children.
     struct Planes {
-        alignas(16) float nearScale[3][4];
-        alignas(16) float nearOffset[3][4];
-        alignas(16) float farScale[3][4];
-        alignas(16) float farOffset[3][4];
+        alignas(32) float rows[4][3][BvhNode8::width];
     };
 
     /// `extent` bounds the magnitude of every box coordinate the ray will be tested against;
@@ -35,6 +35,50 @@ public:
     /// than the coarse ones), the origin and the unit direction finite.
     BvhRay(const float origin[3], const float direction[3], float coarseSpread,
            float coarseWidening, float fineSpread, float fineWidening, float extent) noexcept;
+
+#if defined(__x86_64__)
+    /// Chooses the set-up of `EightWide` rays.
+    struct EightWide {};
+
+    /// The same ray set up with both cones in one eight-wide pass (coarse in lanes 0 to 3, fine
+    /// in 4 to 7), for machines with AVX2 (`isAvx2Available`): the same operations on each
+    /// lane, so the same planes.
+    [[gnu::target("avx2")]] BvhRay(const float origin[3], const float direction[3],
+                                   float coarseSpread, float coarseWidening, float fineSpread,
+                                   float fineWidening, float extent, EightWide) noexcept {
+        setAxes(direction);
+        const float coarseMargin = marginOf(origin, coarseWidening, extent);
+        const float fineMargin =
+            marginOf(origin, fineWidening < coarseWidening ? fineWidening : coarseWidening, extent);
+        const __m256 spreads = _mm256_setr_m128(
+            _mm_set1_ps(spreadOf(coarseSpread)),
+            _mm_set1_ps(spreadOf(fineSpread < coarseSpread ? fineSpread : coarseSpread)));
+        const __m256 margins = _mm256_setr_m128(_mm_set1_ps(coarseMargin), _mm_set1_ps(fineMargin));
+        const __m256 d = _mm256_setr_ps(direction[0], direction[1], direction[2], 1.0f,
+                                        direction[0], direction[1], direction[2], 1.0f);
+        const __m256 o = _mm256_setr_ps(origin[0], origin[1], origin[2], 0.0f, origin[0], origin[1],
+                                        origin[2], 0.0f);
+        // As `setPlanes` does for one cone.
+        const __m256 negative = _mm256_set1_ps(-0.0f);
+        const __m256 sign =
+            _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_LT_OS), negative);
+        const __m256 s = _mm256_or_ps(spreads, sign);
+        const __m256 m = _mm256_or_ps(margins, sign);
+        const __m256 one = _mm256_set1_ps(1.0f);
+        const __m256 nearScales = _mm256_div_ps(one, _mm256_add_ps(d, s));
+        const __m256 nearOffsets =
+            _mm256_mul_ps(_mm256_sub_ps(_mm256_xor_ps(m, negative), o), nearScales);
+        const __m256 isBounded = _mm256_cmp_ps(_mm256_andnot_ps(negative, d), spreads, _CMP_GT_OS);
+        const __m256 farScales = _mm256_and_ps(isBounded, _mm256_div_ps(one, _mm256_sub_ps(d, s)));
+        const __m256 farOffsets =
+            _mm256_or_ps(_mm256_and_ps(isBounded, _mm256_mul_ps(_mm256_sub_ps(m, o), farScales)),
+                         _mm256_andnot_ps(isBounded, _mm256_set1_ps(__builtin_inff())));
+        storeEight(nearScales, nearScale);
+        storeEight(nearOffsets, nearOffset);
+        storeEight(farScales, farScale);
+        storeEight(farOffsets, farOffset);
+    }
+#endif
 
     /// Whether the ray meets the grown boxes of the eight children of `node` within
     /// [0, limit]: bit i of the answer is set when it meets child i's, and `entries[i]` is then
@@ -78,20 +122,16 @@ public:
             float tNear = 0.0f;
             float tFar = limit;
             for (int axis = 0; axis < 3; ++axis) {
-                const float nearDistance = node.bounds[near_[axis]][i] * planes.nearScale[axis][0] +
-                                           planes.nearOffset[axis][0];
-                const float farDistance = node.bounds[far_[axis]][i] * planes.farScale[axis][0] +
-                                          planes.farOffset[axis][0];
+                const float nearDistance =
+                    node.bounds[near_[axis]][i] * planes.rows[nearScale][axis][0] +
+                    planes.rows[nearOffset][axis][0];
+                const float farDistance =
+                    node.bounds[far_[axis]][i] * planes.rows[farScale][axis][0] +
+                    planes.rows[farOffset][axis][0];
                 tNear = max(tNear, nearDistance);
                 tFar = farDistance < tFar ? farDistance : tFar;
             }
-            float coarseNear = 0.0f;
-            for (int axis = 0; axis < 3; ++axis) {
-                coarseNear =
-                    max(coarseNear, node.bounds[near_[axis]][i] * coarse_.nearScale[axis][0] +
-                                        coarse_.nearOffset[axis][0]);
-            }
-            entries[i] = coarseNear;
+            entries[i] = tNear;
             mask |= tNear <= tFar ? 1 << i : 0;
         }
         return mask;
@@ -110,24 +150,15 @@ public:
             _mm256_mul_ps(coneRow(node.coneAxis[2]), _mm256_set1_ps(coneDirection_[2])));
         const __m256 isFine = _mm256_cmp_ps(_mm256_andnot_ps(_mm256_set1_ps(-0.0f), dot),
                                             coneRow(node.coneThreshold), _CMP_GE_OS);
-        const int fineMask = _mm256_movemask_ps(isFine);
-        if (fineMask == 0xFF) {
-            const __m256 fineNear = entryEight(node, fine_);
-            _mm256_storeu_ps(entries, fineNear);
-            return _mm256_movemask_ps(
-                _mm256_cmp_ps(fineNear, leaveEight(node, fine_, limit), _CMP_LE_OS));
-        }
-        const __m256 coarseNear = entryEight(node, coarse_);
-        const __m256 coarseMet =
-            _mm256_cmp_ps(coarseNear, leaveEight(node, coarse_, limit), _CMP_LE_OS);
-        // The coarse entry is never later than the fine one.
-        _mm256_storeu_ps(entries, coarseNear);
-        if (fineMask == 0) {
-            return _mm256_movemask_ps(coarseMet);
-        }
-        const __m256 fineMet =
-            _mm256_cmp_ps(entryEight(node, fine_), leaveEight(node, fine_, limit), _CMP_LE_OS);
-        return _mm256_movemask_ps(_mm256_blendv_ps(coarseMet, fineMet, isFine));
+        // Each child's planes are its own cone's: a ray meets its grown box by that bound.
+        // Both are tested and the answers blended, so that the cone is off the path from the
+        // node's bounds to the answer.
+        const __m256 entry =
+            _mm256_blendv_ps(entryEight(node, coarse_), entryEight(node, fine_), isFine);
+        const __m256 leave = _mm256_blendv_ps(leaveEight(node, coarse_, limit),
+                                              leaveEight(node, fine_, limit), isFine);
+        _mm256_storeu_ps(entries, entry);
+        return _mm256_movemask_ps(_mm256_cmp_ps(entry, leave, _CMP_LE_OS));
     }
 #endif
 
@@ -135,6 +166,49 @@ public:
     static bool isAvx2Available() noexcept;
 
 private:
+    static constexpr float roundoff = 0x1p-24f;
+    /// The set-up (a sum, a reciprocal, a product) and the multiply-add move each plane by at
+    /// most about 5 roundoffs of |plane| + |origin| + margin; 16 are taken.
+    static constexpr float planeRounding = 16.0f * roundoff;
+    /// Smallest spread: keeps the reciprocals finite for zero direction components.
+    static constexpr float minSpread = 8.0f * roundoff;
+
+    /// The near and far rows and the direction scaled for the cones.
+    void setAxes(const float direction[3]) noexcept {
+        for (int axis = 0; axis < 3; ++axis) {
+            near_[axis] = direction[axis] >= 0.0f ? axis : 3 + axis;
+            far_[axis] = direction[axis] >= 0.0f ? 3 + axis : axis;
+            coneDirection_[axis] =
+                direction[axis] * (BvhNode8::thresholdScale / BvhNode8::axisScale);
+        }
+    }
+
+    static float spreadOf(float spread) noexcept {
+        return spread < minSpread ? minSpread : spread;
+    }
+
+    /// The margin, grown by the rounding it must absorb (and a little more for its own).
+    static float marginOf(const float origin[3], float widening, float extent) noexcept {
+        float originExtent = 0.0f;
+        for (int axis = 0; axis < 3; ++axis) {
+            const float magnitude = origin[axis] < 0.0f ? -origin[axis] : origin[axis];
+            originExtent = magnitude > originExtent ? magnitude : originExtent;
+        }
+        return (widening + planeRounding * (originExtent + extent + widening)) * (1.0f + 1e-5f);
+    }
+
+#if defined(__x86_64__)
+    /// Lane axis of `lanes` into the coarse rows of `term`, lane 4 + axis into the fine ones.
+    [[gnu::target("avx2")]] void storeEight(__m256 lanes, PlaneTerm term) noexcept {
+        for (int axis = 0; axis < 3; ++axis) {
+            _mm256_store_ps(coarse_.rows[term][axis],
+                            _mm256_permutevar8x32_ps(lanes, _mm256_set1_epi32(axis)));
+            _mm256_store_ps(fine_.rows[term][axis],
+                            _mm256_permutevar8x32_ps(lanes, _mm256_set1_epi32(axis + 4)));
+        }
+    }
+#endif
+
     static float max(float a, float b) noexcept {
         return a > b ? a : b;
     }
@@ -144,91 +218,78 @@ private:
 
 #if defined(__SSE2__)
     /// Whether the ray meets the grown boxes of children [first, first + 4), of which those in
-    /// `isFine` get the fine ones; see `meets`.
+    /// `isFine` get the fine planes and the others the coarse ones; see `meets`.
     [[gnu::always_inline]] int meetsFour(const BvhNode8& node, int first, __m128 isFine,
                                          float limit, float entries[4]) const noexcept {
         const int fineMask = _mm_movemask_ps(isFine);
-        if (fineMask == 0xF) {
-            const __m128 fineNear = entry(node, first, fine_);
-            _mm_storeu_ps(entries, fineNear);
-            return _mm_movemask_ps(_mm_cmple_ps(fineNear, leave(node, first, fine_, limit)));
+        if (fineMask == 0xF || fineMask == 0) {
+            const Planes& planes = fineMask != 0 ? fine_ : coarse_;
+            return meetsFourWith(node, first, limit, entries, [&](PlaneTerm term, int axis) {
+                return _mm_load_ps(planes.rows[term][axis]);
+            });
         }
-        const __m128 coarseNear = entry(node, first, coarse_);
-        const __m128 coarseMet = _mm_cmple_ps(coarseNear, leave(node, first, coarse_, limit));
-        // The coarse entry is never later than the fine one.
-        _mm_storeu_ps(entries, coarseNear);
-        if (fineMask == 0) {
-            return _mm_movemask_ps(coarseMet);
-        }
-        const __m128 fineMet =
-            _mm_cmple_ps(entry(node, first, fine_), leave(node, first, fine_, limit));
-        return _mm_movemask_ps(
-            _mm_or_ps(_mm_and_ps(isFine, fineMet), _mm_andnot_ps(isFine, coarseMet)));
+        return meetsFourWith(node, first, limit, entries, [&](PlaneTerm term, int axis) {
+            return _mm_or_ps(_mm_and_ps(isFine, _mm_load_ps(fine_.rows[term][axis])),
+                             _mm_andnot_ps(isFine, _mm_load_ps(coarse_.rows[term][axis])));
+        });
     }
 
-    /// Per child of [first, first + 4), the distance at which the ray enters the grown box (at
-    /// least 0).
-    [[gnu::always_inline]] __m128 entry(const BvhNode8& node, int first,
-                                        const Planes& planes) const noexcept {
-        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[near_[0]] + first),
-                                               _mm_load_ps(planes.nearScale[0])),
-                                    _mm_load_ps(planes.nearOffset[0]));
-        const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[near_[1]] + first),
-                                               _mm_load_ps(planes.nearScale[1])),
-                                    _mm_load_ps(planes.nearOffset[1]));
-        const __m128 z = _mm_add_ps(_mm_mul_ps(_mm_load_ps(node.bounds[near_[2]] + first),
-                                               _mm_load_ps(planes.nearScale[2])),
-                                    _mm_load_ps(planes.nearOffset[2]));
-        // Empty slots enter at +∞.
-        return _mm_max_ps(_mm_max_ps(x, y), _mm_max_ps(z, _mm_setzero_ps()));
-    }
-
-    /// Per child of [first, first + 4), the distance at which it leaves the grown box, at most
-    /// `limit`; a not-a-number (∞ × 0 in an empty slot) loses to the limit.
-    [[gnu::always_inline]] __m128 leave(const BvhNode8& node, int first, const Planes& planes,
-                                        float limit) const noexcept {
-        const __m128 x = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[far_[0]] + first), _mm_load_ps(planes.farScale[0])),
-            _mm_load_ps(planes.farOffset[0]));
-        const __m128 y = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[far_[1]] + first), _mm_load_ps(planes.farScale[1])),
-            _mm_load_ps(planes.farOffset[1]));
-        const __m128 z = _mm_add_ps(
-            _mm_mul_ps(_mm_load_ps(node.bounds[far_[2]] + first), _mm_load_ps(planes.farScale[2])),
-            _mm_load_ps(planes.farOffset[2]));
-        return _mm_min_ps(_mm_min_ps(x, y), _mm_min_ps(z, _mm_set1_ps(limit)));
+    /// `meetsFour` with the planes `row(term, axis)` (four lanes).
+    template <typename Row>
+    [[gnu::always_inline]] int meetsFourWith(const BvhNode8& node, int first, float limit,
+                                             float entries[4], const Row& row) const noexcept {
+        const auto plane = [&](int boundsRow, PlaneTerm scale, PlaneTerm offset, int axis) {
+            return _mm_add_ps(
+                _mm_mul_ps(_mm_load_ps(node.bounds[boundsRow] + first), row(scale, axis)),
+                row(offset, axis));
+        };
+        const __m128 x0 = plane(near_[0], nearScale, nearOffset, 0);
+        const __m128 y0 = plane(near_[1], nearScale, nearOffset, 1);
+        const __m128 z0 = plane(near_[2], nearScale, nearOffset, 2);
+        const __m128 x1 = plane(far_[0], farScale, farOffset, 0);
+        const __m128 y1 = plane(far_[1], farScale, farOffset, 1);
+        const __m128 z1 = plane(far_[2], farScale, farOffset, 2);
+        // Empty slots enter at +∞; a not-a-number (∞ × 0 in an empty slot) loses to the limit.
+        const __m128 entry = _mm_max_ps(_mm_max_ps(x0, y0), _mm_max_ps(z0, _mm_setzero_ps()));
+        const __m128 leave = _mm_min_ps(_mm_min_ps(x1, y1), _mm_min_ps(z1, _mm_set1_ps(limit)));
+        _mm_storeu_ps(entries, entry);
+        return _mm_movemask_ps(_mm_cmple_ps(entry, leave));
     }
 #endif
 
 #if defined(__x86_64__)
-    /// One row of `node`'s bounds times a plane's scale plus its offset, for all eight children.
-    [[gnu::target("avx2")]] static __m256 planeEight(const float (&row)[BvhNode8::width],
-                                                     const float (&scale)[4],
-                                                     const float (&offset)[4]) noexcept {
-        return _mm256_add_ps(
-            _mm256_mul_ps(_mm256_load_ps(row),
-                          _mm256_broadcast_ps(reinterpret_cast<const __m128*>(scale))),
-            _mm256_broadcast_ps(reinterpret_cast<const __m128*>(offset)));
+    /// One row of `node`'s bounds times a plane's scale plus its offset for all eight
+    /// children.
+    [[gnu::target("avx2")]] static __m256 planeEight(
+        const float (&bounds)[BvhNode8::width], const float (&scale)[BvhNode8::width],
+        const float (&offset)[BvhNode8::width]) noexcept {
+        return _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(bounds), _mm256_load_ps(scale)),
+                             _mm256_load_ps(offset));
     }
 
-    /// `entry` for all eight children.
+    /// Per child, the distance at which the ray enters the box grown by `planes`' cone (at
+    /// least 0; empty slots enter at +∞).
     [[gnu::target("avx2")]] __m256 entryEight(const BvhNode8& node,
                                               const Planes& planes) const noexcept {
-        const __m256 x =
-            planeEight(node.bounds[near_[0]], planes.nearScale[0], planes.nearOffset[0]);
-        const __m256 y =
-            planeEight(node.bounds[near_[1]], planes.nearScale[1], planes.nearOffset[1]);
-        const __m256 z =
-            planeEight(node.bounds[near_[2]], planes.nearScale[2], planes.nearOffset[2]);
+        const __m256 x = planeEight(node.bounds[near_[0]], planes.rows[nearScale][0],
+                                    planes.rows[nearOffset][0]);
+        const __m256 y = planeEight(node.bounds[near_[1]], planes.rows[nearScale][1],
+                                    planes.rows[nearOffset][1]);
+        const __m256 z = planeEight(node.bounds[near_[2]], planes.rows[nearScale][2],
+                                    planes.rows[nearOffset][2]);
         return _mm256_max_ps(_mm256_max_ps(x, y), _mm256_max_ps(z, _mm256_setzero_ps()));
     }
 
-    /// `leave` for all eight children.
+    /// Per child, the distance at which it leaves that grown box, at most `limit`; a
+    /// not-a-number (∞ × 0 in an empty slot) loses to the limit.
     [[gnu::target("avx2")]] __m256 leaveEight(const BvhNode8& node, const Planes& planes,
                                               float limit) const noexcept {
-        const __m256 x = planeEight(node.bounds[far_[0]], planes.farScale[0], planes.farOffset[0]);
-        const __m256 y = planeEight(node.bounds[far_[1]], planes.farScale[1], planes.farOffset[1]);
-        const __m256 z = planeEight(node.bounds[far_[2]], planes.farScale[2], planes.farOffset[2]);
+        const __m256 x =
+            planeEight(node.bounds[far_[0]], planes.rows[farScale][0], planes.rows[farOffset][0]);
+        const __m256 y =
+            planeEight(node.bounds[far_[1]], planes.rows[farScale][1], planes.rows[farOffset][1]);
+        const __m256 z =
+            planeEight(node.bounds[far_[2]], planes.rows[farScale][2], planes.rows[farOffset][2]);
         return _mm256_min_ps(_mm256_min_ps(x, y), _mm256_min_ps(z, _mm256_set1_ps(limit)));
     }
 

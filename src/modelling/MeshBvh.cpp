@@ -22,8 +22,8 @@ constexpr float roundoff = 0x1p-24f;
 
 }  // namespace
 
-MeshBvh::TriangleMeasure MeshBvh::measure(const Vector3f& a, const Vector3f& b,
-                                          const Vector3f& c) noexcept {
+MeshBvh::TriangleMeasure MeshBvh::measure(const Vector3f& a, const Vector3f& b, const Vector3f& c,
+                                          double shapeLimit) noexcept {
     TriangleMeasure measured;
     // The test's edges, with 1 % for the rounding of these lengths.
     const float edge1 = (b - a).length();
@@ -48,13 +48,19 @@ MeshBvh::TriangleMeasure MeshBvh::measure(const Vector3f& a, const Vector3f& b,
                              e1[0] * e2[1] - e1[1] * e2[0]};
     const double area2 = std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]);
     const double edgeProduct = double(edge1) * edge2 * 1.01;
-    const double floor = area2 * fineIncidence - 16.0 * double(roundoff) * edgeProduct;
+    // A thinner triangle needs a steeper ray for the same bound: S/c stays at most
+    // fineShapeLimit/fineIncidence.
+    const double incidence =
+        std::max(fineIncidence, edgeProduct / area2 * (fineIncidence / fineShapeLimit));
+    const double floor = area2 * incidence - 16.0 * double(roundoff) * edgeProduct;
     // Slivers keep no line: their bound would set the fine growth of every leaf.
-    if (area2 > 0.0 && edgeProduct <= fineShapeLimit * area2 &&
-        floor > 0.5 * area2 * fineIncidence) {
+    if (area2 > 0.0 && edgeProduct <= std::max(shapeLimit, fineShapeLimit) * area2 &&
+        incidence < 1.0 && floor > 0.5 * area2 * incidence) {
         for (int axis = 0; axis < 3; ++axis) {
             measured.line[static_cast<std::size_t>(axis)] = static_cast<float>(cross[axis] / area2);
         }
+        // Rounded up, so that the incidence the cones are built for is never below it.
+        measured.incidence = std::nextafter(static_cast<float>(incidence), 1.0f);
         // Only the leaves whose triangles all have a line use the fine growth.
         measured.fineConditioning =
             std::min(conditioning, static_cast<float>(edgeProduct / floor * 1.01));
@@ -63,14 +69,15 @@ MeshBvh::TriangleMeasure MeshBvh::measure(const Vector3f& a, const Vector3f& b,
 }
 
 acceleration::BvhItemBox MeshBvh::triangleBox(const Vector3f& a, const Vector3f& b,
-                                              const Vector3f& c,
-                                              const std::array<float, 3>& line) noexcept {
+                                              const Vector3f& c, const std::array<float, 3>& line,
+                                              float incidence) noexcept {
     acceleration::BvhItemBox box{};
     for (int axis = 0; axis < 3; ++axis) {
         box.lower[axis] = std::min(std::min(a[axis], b[axis]), c[axis]);
         box.upper[axis] = std::max(std::max(a[axis], b[axis]), c[axis]);
         box.line[axis] = line[static_cast<std::size_t>(axis)];
     }
+    box.incidence = incidence;
     return box;
 }
 
@@ -106,6 +113,7 @@ void MeshBvh::build(std::vector<Vector3f> positions,
     std::vector<int> unbounded;
     // Normal lines by triangle index, for the build.
     std::vector<std::array<float, 3>> lines(triangles.size(), {0.0f, 0.0f, 0.0f});
+    std::vector<float> incidences(triangles.size(), 0.0f);
     float largestConditioning = 0.0f;
     float largestFineConditioning = 0.0f;
     float longestEdge = 0.0f;
@@ -118,7 +126,7 @@ void MeshBvh::build(std::vector<Vector3f> positions,
         }
         const TriangleMeasure measured =
             measure(positions[triangle.vertices[0]], positions[triangle.vertices[1]],
-                    positions[triangle.vertices[2]]);
+                    positions[triangle.vertices[2]], steepShapeLimit);
         if (!measured.isBounded) {
             unbounded.push_back(static_cast<int>(i));
             continue;
@@ -127,15 +135,17 @@ void MeshBvh::build(std::vector<Vector3f> positions,
         longestEdge = std::max(longestEdge, measured.edge);
         largestFineConditioning = std::max(largestFineConditioning, measured.fineConditioning);
         lines[i] = measured.line;
+        incidences[i] = measured.incidence;
         bounded.push_back(triangle);
     }
     growth_ = growthFor(largestConditioning, largestFineConditioning, longestEdge);
     positions_ = std::move(positions);
     bvh_.build(
         std::move(bounded),
-        [this, &lines](const Triangle& triangle) {
+        [this, &lines, &incidences](const Triangle& triangle) {
             return triangleBox(positions_[triangle.vertices[0]], positions_[triangle.vertices[1]],
-                               positions_[triangle.vertices[2]], lines[triangle.index]);
+                               positions_[triangle.vertices[2]], lines[triangle.index],
+                               incidences[triangle.index]);
         },
         fineIncidence);
     renumberVertices();

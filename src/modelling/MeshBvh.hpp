@@ -55,18 +55,26 @@ public:
     /// fine growth for that ray.
     static constexpr double fineIncidence = 0.1;
 
-    /// Triangles of a larger shape factor |E1||E2|/|E1 × E2| leave their leaves coarse.
+    /// Triangles of a shape factor S = |E1||E2|/|E1 × E2| up to this are fine at the fine
+    /// incidence; those up to `measure`'s shape limit at the incidence S/40 (so that their
+    /// bound stays that of the first), and larger ones leave their leaves coarse.
     static constexpr double fineShapeLimit = 4.0;
+
+    /// The shape limit this hierarchy measures its triangles with (S/40 = 0.8).
+    static constexpr double steepShapeLimit = 32.0;
 
     /// What the box growth takes from one triangle: whether the first-order bound holds for
     /// it, its K and longest edge (each with 1 % for rounding), and, for a triangle that keeps
-    /// a normal line, that line and its K for rays at the fine incidence or more (0 without).
+    /// a normal line, that line, the least incidence it is fine at (the fine incidence, or
+    /// more for shape factors above `fineShapeLimit`) and its K for rays at that incidence or
+    /// more (0 without).
     struct TriangleMeasure {
         bool isBounded = false;
         float conditioning = 0.0f;
         float edge = 0.0f;
         float fineConditioning = 0.0f;
         std::array<float, 3> line{0.0f, 0.0f, 0.0f};
+        float incidence = 0.0f;
     };
 
     /// The growth of the boxes for the largest K, fine K and edge over a hierarchy's triangles.
@@ -81,16 +89,19 @@ public:
     /// every hierarchy over the triangle test grows its boxes alike).
     static TriangleMeasure measure(const korvane::graphics::Vector3f& a,
                                    const korvane::graphics::Vector3f& b,
-                                   const korvane::graphics::Vector3f& c) noexcept;
+                                   const korvane::graphics::Vector3f& c,
+                                   double shapeLimit = fineShapeLimit) noexcept;
 
     static Growth growthFor(float largestConditioning, float largestFineConditioning,
                             float longestEdge) noexcept;
 
-    /// The hierarchy's box of the triangle a, b, c with its normal line.
+    /// The hierarchy's box of the triangle a, b, c with its normal line and the incidence it
+    /// is fine at (see `TriangleMeasure`).
     static acceleration::BvhItemBox triangleBox(const korvane::graphics::Vector3f& a,
                                                 const korvane::graphics::Vector3f& b,
                                                 const korvane::graphics::Vector3f& c,
-                                                const std::array<float, 3>& line) noexcept;
+                                                const std::array<float, 3>& line,
+                                                float incidence = float(fineIncidence)) noexcept;
 
     /// Visits, nearest entry first, the leaves of `bvh` whose boxes grown by `growth` the ray
     /// meets within `nearest` (see `acceleration::Bvh::traverse`, and `traverseEight` for
@@ -106,12 +117,16 @@ public:
         }
         const float o[3] = {origin.getX(), origin.getY(), origin.getZ()};
         const float d[3] = {direction.getX(), direction.getY(), direction.getZ()};
-        const acceleration::BvhRay boxRay(o, d, growth.spread, growth.widening, growth.fineSpread,
-                                          growth.fineWidening, bvh.getExtent());
         float nearest = FLT_MAX;
         if constexpr (isEight) {
+            const acceleration::BvhRay boxRay(o, d, growth.spread, growth.widening,
+                                              growth.fineSpread, growth.fineWidening,
+                                              bvh.getExtent(), acceleration::BvhRay::EightWide());
             bvh.traverseEight(boxRay, nearest, visitLeaf);
         } else {
+            const acceleration::BvhRay boxRay(o, d, growth.spread, growth.widening,
+                                              growth.fineSpread, growth.fineWidening,
+                                              bvh.getExtent());
             bvh.traverse(boxRay, nearest, visitLeaf);
         }
     }

@@ -302,18 +302,25 @@ private:
     [[gnu::target("avx2")]] static void gatherEight(const float* positions,
                                                     const MeshTriangleRef* const (&lanes)[8], int k,
                                                     __m256& x, __m256& y, __m256& z) noexcept {
-        __m256 rows[4];
-        for (int i = 0; i < 4; ++i) {
-            rows[i] = _mm256_insertf128_ps(
-                _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * lanes[i]->vertices[k])),
-                _mm_loadu_ps(positions + 3 * lanes[i + 4]->vertices[k]), 1);
-        }
-        const __m256 xy01 = _mm256_unpacklo_ps(rows[0], rows[1]);
-        const __m256 xy23 = _mm256_unpacklo_ps(rows[2], rows[3]);
+        // Written out: the compiler leaves a loop here rolled.
+        const __m256 r0 = _mm256_insertf128_ps(
+            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * lanes[0]->vertices[k])),
+            _mm_loadu_ps(positions + 3 * lanes[4]->vertices[k]), 1);
+        const __m256 r1 = _mm256_insertf128_ps(
+            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * lanes[1]->vertices[k])),
+            _mm_loadu_ps(positions + 3 * lanes[5]->vertices[k]), 1);
+        const __m256 r2 = _mm256_insertf128_ps(
+            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * lanes[2]->vertices[k])),
+            _mm_loadu_ps(positions + 3 * lanes[6]->vertices[k]), 1);
+        const __m256 r3 = _mm256_insertf128_ps(
+            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * lanes[3]->vertices[k])),
+            _mm_loadu_ps(positions + 3 * lanes[7]->vertices[k]), 1);
+        const __m256 xy01 = _mm256_unpacklo_ps(r0, r1);
+        const __m256 xy23 = _mm256_unpacklo_ps(r2, r3);
         x = _mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(1, 0, 1, 0));
         y = _mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(3, 2, 3, 2));
-        z = _mm256_shuffle_ps(_mm256_unpackhi_ps(rows[0], rows[1]),
-                              _mm256_unpackhi_ps(rows[2], rows[3]), _MM_SHUFFLE(1, 0, 1, 0));
+        z = _mm256_shuffle_ps(_mm256_unpackhi_ps(r0, r1), _mm256_unpackhi_ps(r2, r3),
+                              _MM_SHUFFLE(1, 0, 1, 0));
     }
 #endif
 
