@@ -114,7 +114,7 @@ bool RasterizerTracing::traceFrame(SamplingControl& samplingControl,
     }
 
     std::atomic<bool> isStopped{false};
-    const auto traceGatedSpan = [&](int y, int xBegin, int xEnd, Worker& worker) {
+    const auto traceGatedSpan = [&](int item, int slot) {
         std::optional<SuspensionGate::Participation> participation;
         if (control.gate != nullptr) {
             participation.emplace(*control.gate);
@@ -126,7 +126,11 @@ bool RasterizerTracing::traceFrame(SamplingControl& samplingControl,
             isStopped.store(true, std::memory_order_relaxed);
             return;
         }
-        traceSpan(y, xBegin, xEnd, worker, samplingControl, spacetimeIndex, illumination, image);
+        const int y = item / spansPerRow;
+        const int xBegin = item % spansPerRow * spanLength;
+        traceSpan(y, xBegin, std::min(width, xBegin + spanLength),
+                  *workers_->workers[static_cast<std::size_t>(slot)], samplingControl,
+                  spacetimeIndex, illumination, image);
     };
 
     {
@@ -137,12 +141,10 @@ bool RasterizerTracing::traceFrame(SamplingControl& samplingControl,
             absence.emplace(*control.gate);
         }
         const Clock::time_point start = Clock::now();
-        workers_->loop.run(height * spansPerRow, [&](int item, int slot) {
-            const int y = item / spansPerRow;
-            const int xBegin = item % spansPerRow * spanLength;
-            traceGatedSpan(y, xBegin, std::min(width, xBegin + spanLength),
-                           *workers_->workers[static_cast<std::size_t>(slot)]);
-        });
+        // The body holds one reference, so that the loop's std::function keeps it in place
+        // rather than on the heap.
+        workers_->loop.run(height * spansPerRow,
+                           [&traceGatedSpan](int item, int slot) { traceGatedSpan(item, slot); });
         lastFrameTimes_.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
     lastFrameTimes_.busySeconds.clear();

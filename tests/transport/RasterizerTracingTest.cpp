@@ -3,6 +3,7 @@
 #include "imaging/ImageAccumulation.hpp"
 #include "imaging/ImageCieXyz.hpp"
 #include "modelling/Scene.hpp"
+#include "support/AllocationCount.hpp"
 #include "transport/EyePathTestScenes.hpp"
 #include "transport/FreshLog.hpp"
 #include "transport/Illumination.hpp"
@@ -98,6 +99,38 @@ TEST(RasterizerTracing, HitPixelsGetOpaqueSamplesAndCountTheirSurfaces) {
         // Each path ends at its first (diffuse) surface; the totals run on over frames.
         EXPECT_EQ(40, tracer.getTotalEyePathCount()) << workers;
         EXPECT_EQ(40, tracer.getTotalEyePathLengthCount()) << workers;
+    }
+}
+
+TEST(RasterizerTracing, WideRowsAreTracedInSpansAndLaterFramesAllocateNothing) {
+    // 150 pixels a row: two whole spans and a short one, each handed out on its own.
+    constexpr int width = 150;
+    constexpr int height = 3;
+    for (const int workers : {1, 4}) {
+        Fixture fixture(width, height);
+        const Projection projection = Fixture::lookingAlong(down);
+        RasterizerTracing tracer(projection, width, height, 16, 0.0f, false, workers);
+        EXPECT_TRUE(fixture.trace(tracer));
+        const std::int64_t before = lumicorder2::test::allocationCount();
+        for (int frame = 0; frame < 2; ++frame) {
+            EXPECT_TRUE(fixture.trace(tracer));
+            int spans = 0;
+            for (const std::int32_t count : tracer.getLastFrameTimes().spanCounts) {
+                spans += count;
+            }
+            EXPECT_EQ(3 * height, spans) << workers;
+        }
+        if (lumicorder2::test::isAllocationCounted()) {
+            // A pool thread's first entry into the loop may set the thread up, once per thread;
+            // the spans and their paths allocate nothing.
+            EXPECT_LE(lumicorder2::test::allocationCount() - before, workers - 1) << workers;
+        }
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                EXPECT_EQ(3.0f, fixture.accumulation.getStats(x, y).count) << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(3 * width * height, tracer.getTotalEyePathCount()) << workers;
     }
 }
 
