@@ -5,11 +5,12 @@
 //                         [--adaptation CD_PER_M2]
 //
 // FILE is a scene or options file or their stem, as for lumicorder2-cli. Every pixel takes N
-// samples through uniform points of the pixel; rows are traced in parallel, each with its own
-// random engine seeded from the seed and the row, so the picture is the same for any thread
-// count. The tone mapping is the options' display with the adaptation luminance given, or
-// else the image's geometric mean luminance, as lumicorder2-cli's pictures at the end of a
-// render: pass both programs the same --adaptation to compare their pictures.
+// samples through uniform points of the pixel, spread over the shot's instants when it lasts a
+// while; rows are traced in parallel, each with its own random engine seeded from the seed, the
+// instant and the row, so the picture is the same for any thread count. The tone mapping is
+// the options' display with the adaptation luminance given, or else the image's geometric mean
+// luminance, as lumicorder2-cli's pictures at the end of a render: pass both programs the same
+// --adaptation to compare their pictures.
 
 #include "cli/FileNaming.hpp"
 #include "control/RenderKernel.hpp"
@@ -121,39 +122,64 @@ void readScene(const std::string& stem, const control::RenderingOptions& options
 
 /// Every pixel's mean radiance, with the share of its samples whose camera ray hit something
 /// as its coverage, in the image's layout (colour weighted by coverage as the accumulation
-/// leaves it, coverage 1 as 255).
-void trace(const control::RenderKernel& kernel, const Request& request,
+/// leaves it, coverage 1 as 255). A scene whose shot lasts a while is seen at evenly spread
+/// instants, an equal share of the samples at each, as frames of a render see it at
+/// instants spread over the shot.
+void trace(const control::RenderKernel& kernel, modelling::Scene& scene, const Request& request,
            imaging::ImageCieXyz& image) {
+    constexpr int mostInstants = 64;
     const transport::Camera& camera = kernel.getRasterizer().getCamera();
     const int width = image.getWidth();
     const int height = image.getHeight();
-    std::atomic<int> nextRow{0};
-    const auto work = [&] {
-        for (int y = nextRow++; y < height; y = nextRow++) {
-            test::ReferencePathTracer tracer(kernel.getSpacetimeIndex(),
-                                             request.seed * 2654435761u + static_cast<unsigned>(y));
-            for (int x = 0; x < width; ++x) {
-                const test::ReferencePathTracer::Estimate estimate =
-                    tracer.estimatePixel(camera, x, y, request.samples);
-                const float coverage =
-                    static_cast<float>(estimate.hitCount) / static_cast<float>(estimate.count);
-                const interaction::Light& mean = estimate.mean;
-                image.get(x, y) = korvane::graphics::CieXyz(mean.getX(), mean.getY(), mean.getZ());
-                image.getAlpha(x, y) = static_cast<signed char>(
-                    static_cast<unsigned char>(std::min(255, static_cast<int>(coverage * 256.0f))));
-            }
-        }
-    };
+    const float begin = scene.getTimeBegin();
+    const float end = scene.getTimeEnd();
+    const int instants = end > begin ? std::min(request.samples, mostInstants) : 1;
+    std::vector<interaction::Light> sums(static_cast<std::size_t>(width) * height);
+    std::vector<int> counts(sums.size(), 0);
+    std::vector<int> hits(sums.size(), 0);
     const int threadCount =
         request.threads > 0 ? request.threads
                             : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (int i = 1; i < std::min(threadCount, height); ++i) {
-        threads.emplace_back(work);
+    for (int instant = 0; instant < instants; ++instant) {
+        scene.setTime(begin + (end - begin) * (static_cast<float>(instant) + 0.5f) /
+                                  static_cast<float>(instants));
+        // The samples left over by an even share go to the first instants.
+        const int samples =
+            request.samples / instants + (instant < request.samples % instants ? 1 : 0);
+        std::atomic<int> nextRow{0};
+        const auto work = [&] {
+            for (int y = nextRow++; y < height; y = nextRow++) {
+                test::ReferencePathTracer tracer(
+                    kernel.getSpacetimeIndex(),
+                    request.seed * 2654435761u + static_cast<unsigned>(instant * height + y));
+                for (int x = 0; x < width; ++x) {
+                    const test::ReferencePathTracer::Estimate estimate =
+                        tracer.estimatePixel(camera, x, y, samples);
+                    const std::size_t i = static_cast<std::size_t>(y) * width + x;
+                    sums[i] += estimate.mean * static_cast<float>(estimate.count);
+                    counts[i] += estimate.count;
+                    hits[i] += estimate.hitCount;
+                }
+            }
+        };
+        std::vector<std::thread> threads;
+        for (int i = 1; i < std::min(threadCount, height); ++i) {
+            threads.emplace_back(work);
+        }
+        work();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
     }
-    work();
-    for (std::thread& thread : threads) {
-        thread.join();
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * width + x;
+            const interaction::Light mean = sums[i] / static_cast<float>(counts[i]);
+            const float coverage = static_cast<float>(hits[i]) / static_cast<float>(counts[i]);
+            image.get(x, y) = korvane::graphics::CieXyz(mean.getX(), mean.getY(), mean.getZ());
+            image.getAlpha(x, y) = static_cast<signed char>(
+                static_cast<unsigned char>(std::min(255, static_cast<int>(coverage * 256.0f))));
+        }
     }
 }
 
@@ -197,7 +223,7 @@ int main(int argc, char** argv) {
         state.setImage(&image);
         // The renderer's own camera and spacetime index; no frame is rendered.
         const control::RenderKernel kernel(scene, options, state, 1);
-        trace(kernel, request, image);
+        trace(kernel, scene, request, image);
         for (const std::string& output : request.outputs) {
             write(image, options, request.adaptation, output);
         }
