@@ -55,13 +55,14 @@ float diffuseReflectionDensity(const interaction::BssdfWard& scattering,
 // Sums in double of the samples and their squares, per component.
 class Accumulator {
 public:
-    void add(const Light& light) {
+    void add(const Light& light, bool isHit) {
         const double values[3] = {light.getX(), light.getY(), light.getZ()};
         for (int c = 0; c < 3; ++c) {
             sums_[c] += values[c];
             squares_[c] += values[c] * values[c];
         }
         ++count_;
+        hitCount_ += isHit ? 1 : 0;
     }
 
     ReferencePathTracer::Estimate get() const {
@@ -78,6 +79,7 @@ public:
         estimate.mean = Light(means[0], means[1], means[2]);
         estimate.standardError = Light(errors[0], errors[1], errors[2]);
         estimate.count = count_;
+        estimate.hitCount = hitCount_;
         return estimate;
     }
 
@@ -85,6 +87,7 @@ private:
     double sums_[3] = {0.0, 0.0, 0.0};
     double squares_[3] = {0.0, 0.0, 0.0};
     int count_ = 0;
+    int hitCount_ = 0;
 };
 
 }  // namespace
@@ -241,10 +244,15 @@ Light ReferencePathTracer::sample(const modelling::Ray& start) {
     return result;
 }
 
+bool ReferencePathTracer::isHit(const modelling::Ray& ray) const {
+    modelling::Intersection hit;
+    return index_.getIntersection(ray, hit);
+}
+
 ReferencePathTracer::Estimate ReferencePathTracer::estimate(const modelling::Ray& ray, int count) {
     Accumulator accumulator;
     for (int n = 0; n < count; ++n) {
-        accumulator.add(sample(ray));
+        accumulator.add(sample(ray), isHit(ray));
     }
     return accumulator.get();
 }
@@ -261,7 +269,8 @@ ReferencePathTracer::Estimate ReferencePathTracer::estimatePixel(const transport
         Vector3f origin;
         UnitVector3f direction;
         camera.getProjection().getRay(lensPoint, u, v, origin, direction);
-        accumulator.add(sample(makeRay(origin, direction)));
+        const modelling::Ray ray = makeRay(origin, direction);
+        accumulator.add(sample(ray), isHit(ray));
     }
     return accumulator.get();
 }

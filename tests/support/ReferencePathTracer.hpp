@@ -59,11 +59,13 @@ class ReferencePathTracer {
 public:
     using Light = interaction::Light;
 
-    /// The mean of a number of samples and the standard error of the mean of each component.
+    /// The mean of a number of samples and the standard error of the mean of each component;
+    /// `hitCount` of the `count` samples started with a ray that hit a surface.
     struct Estimate {
         Light mean;
         Light standardError;
         int count = 0;
+        int hitCount = 0;
     };
 
     static constexpr int defaultBounceLimit = 400;
@@ -87,6 +89,8 @@ public:
                                   const korvane::graphics::UnitVector3f& direction);
 
 private:
+    /// Whether the ray hits a surface.
+    bool isHit(const modelling::Ray& ray) const;
     /// Uniform in [0, 1) with 24 random bits.
     float uniform();
     /// The radiance leaving the point toward `toEye`: M ÷ π in front of it.
