@@ -7,25 +7,31 @@
 #include "imaging/ImageCieXyz.hpp"
 #include "imaging/PixelMoments.hpp"
 #include "modelling/Scene.hpp"
+#include "support/ReferenceBlocks.hpp"
+#include "support/TinyRender.hpp"
 #include "transport/LightingTestScenes.hpp"
 #include "transport/PhysicsTestScenes.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Renders that converge: with progressive photon gathers the whole image, edges included,
-// approaches the right answer as frames go on, where the k-nearest gather of every frame
-// keeps its bias.
+// Renders that converge: with progressive photon gathers an image approaches the right answer
+// (the closed form, or the reference path tracer's image) as frames go on, along the edges
+// too if slowly there, where the k-nearest gather of every frame keeps its bias.
 
 namespace lumicorder2::control {
 namespace {
 
 using korvane::graphics::Vector3f;
+using lumicorder2::test::BlockComparison;
+using lumicorder2::test::BlockImage;
+using lumicorder2::test::referenceBlocks;
 using transport::test::LightingTestScenes;
 using transport::test::PhysicsTestScenes;
 
@@ -62,7 +68,7 @@ public:
         return pixel.count > 0 ? pixel.sum / pixel.count : 0.0;
     }
 
-    RenderKernel& getKernel() { return *kernel_; }
+    const RenderKernel& getKernel() const { return *kernel_; }
 
 private:
     RenderingOptions options_;
@@ -71,6 +77,22 @@ private:
     RenderingState state_;
     std::unique_ptr<RenderKernel> kernel_;
 };
+
+/// The options of these tests: the view, the size, `emitterPoints` direct emitter points and
+/// photon maps of 20 000 photons, every emitter counted, and paths long enough that the light
+/// left out is below 1e-9 of a furnace's (as the reference path tracer's).
+test::OptionsItems physicsItems(const test::View& view, int width, int height, int emitterPoints) {
+    test::OptionsItems items;
+    items.projection = test::projectionItem(view);
+    items.imageWidth = std::to_string(width);
+    items.imageHeight = std::to_string(height);
+    items.emitterPathNumber = std::to_string(emitterPoints);
+    items.photonMapSize = "20000";
+    items.lightsourceEmittanceThreshold = "0";
+    items.emitterPathLengthLimit = "100";
+    items.eyePathLengthLimit = "100";
+    return items;
+}
 
 /// The least-squares slope of log |value| against log frames.
 double slopeOf(const std::vector<int>& frames, const std::vector<double>& values) {
@@ -112,16 +134,9 @@ struct FurnaceFigures {
 /// out is below 1e-9 of the answer 1 ÷ (1 − ρ).
 FurnaceFigures renderFurnace(const FurnaceRow& row) {
     constexpr int size = 32;
-    test::OptionsItems items;
-    items.projection = test::projectionItem(
-        test::View{Vector3f(0.0f, 2.0f, 0.0f), Vector3f(0, 0, 1), Vector3f(0, 1, 0), 1.0});
-    items.imageWidth = std::to_string(size);
-    items.imageHeight = std::to_string(size);
-    items.emitterPathNumber = "0";
-    items.photonMapSize = "20000";
-    items.lightsourceEmittanceThreshold = "0";
-    items.emitterPathLengthLimit = "100";
-    items.eyePathLengthLimit = "100";
+    test::OptionsItems items = physicsItems(
+        test::View{Vector3f(0.0f, 2.0f, 0.0f), Vector3f(0, 0, 1), Vector3f(0, 1, 0), 1.0}, size,
+        size, 0);
     items.photonRadiusAlpha = LightingTestScenes::number(row.alpha);
     FrameRender render(
         PhysicsTestScenes::furnace(row.reflectivity, static_cast<float>(PhysicsTestScenes::pi)),
@@ -192,6 +207,138 @@ TEST(FurnacePhysics, ProgressiveGathersConvergeUpToTheBorderWhereTheKeptOnesStay
             EXPECT_GT(slope, -0.04);
         }
     }
+}
+
+constexpr int cornellWidth = 24;
+constexpr int cornellHeight = 16;
+
+std::string cornellScene() {
+    return lumicorder2::test::TinyRender::readFile(lumicorder2::test::TinyRender::exampleFolder() /
+                                                   "cornell.scene.lx.xml");
+}
+
+/// The options of the Cornell example's comparison with the twin (the example's camera).
+test::OptionsItems cornellItems() {
+    return physicsItems(
+        test::View{Vector3f(0.0f, 1.0f, -2.2f), Vector3f(0, 0, 1), Vector3f(0, 1, 0), 0.5},
+        cornellWidth, cornellHeight, 4);
+}
+
+constexpr int blockSize = 4;
+
+/// A render's blocks over its frames: every frame's block values (the growth of the sums), so
+/// that the spread over the frames gives each block's standard error.
+class RenderBlocks {
+public:
+    explicit RenderBlocks(const FrameRender& render)
+        : render_(render),
+          layout_(blockSize, render.getWidth(), render.getHeight()),
+          sums_(layout_.means.size(), 0.0),
+          squares_(sums_.size(), 0.0),
+          previous_(sums_.size(), 0.0) {}
+
+    /// Takes the frame just rendered.
+    void addFrame() {
+        std::vector<double> totals(sums_.size(), 0.0);
+        for (int y = 0; y < layout_.down * blockSize; ++y) {
+            for (int x = 0; x < layout_.across * blockSize; ++x) {
+                totals[layout_.blockOf(x, y)] +=
+                    render_.getPixel(x, y).sum / (blockSize * blockSize);
+            }
+        }
+        for (std::size_t b = 0; b < totals.size(); ++b) {
+            const double value = totals[b] - previous_[b];
+            sums_[b] += value;
+            squares_[b] += value * value;
+            previous_[b] = totals[b];
+        }
+        ++frames_;
+    }
+
+    /// The blocks' means and their standard errors from the spread of the frames.
+    BlockImage getImage() const {
+        BlockImage image(blockSize, render_.getWidth(), render_.getHeight());
+        const double n = frames_;
+        for (std::size_t b = 0; b < sums_.size(); ++b) {
+            const double mean = sums_[b] / n;
+            const double variance = std::max(0.0, (squares_[b] - n * mean * mean) / (n - 1.0));
+            image.means[b] = mean;
+            image.errors[b] = std::sqrt(variance / n);
+        }
+        return image;
+    }
+
+private:
+    const FrameRender& render_;
+    BlockImage layout_;
+    std::vector<double> sums_;
+    std::vector<double> squares_;
+    std::vector<double> previous_;
+    int frames_ = 0;
+};
+
+/// A render of the example at its checkpoints: its own error there (the relative RMSE of the
+/// blocks against the twin's with the twin's noise taken out), and the last comparison.
+struct CornellRun {
+    std::vector<int> checkpoints;
+    std::vector<double> ownErrors;
+    BlockComparison last;
+};
+
+CornellRun renderCornell(const BlockImage& twin, float alpha, const std::vector<int>& checkpoints) {
+    test::OptionsItems items = cornellItems();
+    items.photonRadiusAlpha = LightingTestScenes::number(alpha);
+    FrameRender render(cornellScene(), items);
+    RenderBlocks blocks(render);
+    CornellRun run;
+    run.checkpoints = checkpoints;
+    for (int k = 1; k <= checkpoints.back(); ++k) {
+        render.renderFrame();
+        blocks.addFrame();
+        if (k == checkpoints[run.ownErrors.size()]) {
+            run.last = lumicorder2::test::compareBlocks(blocks.getImage(), twin);
+            run.ownErrors.push_back(run.last.getOwnError());
+            std::printf(
+                "alpha %.3f frame %5d: relative RMSE %.4f (noise %.4f, twin's %.4f), own "
+                "%.4f, largest block %.1f standard errors\n",
+                alpha, k, run.last.relativeRmse, run.last.relativeNoise, run.last.referenceNoise,
+                run.ownErrors.back(), run.last.largestStandardErrors);
+        }
+    }
+    return run;
+}
+
+// The Cornell example (its scene and camera, 24 × 16 pixels, four emitter points, a general
+// map of 20 000 photons, paths long enough for the twin's light) in 4 × 4 pixel blocks against
+// the twin's image of 20 000 samples a pixel. The renderer's own error against the twin's
+// image (the relative RMSE with the twin's noise, 1.2 %, taken out) falls with the frames
+// under progressive gathers, at least like frames^(−0.2) (measured −0.31 over 16 to 1024
+// frames: bias and noise both fall like frames^(−1/3) in the open, the bias slower along the
+// edges and in the narrow places between the blocks), and ends within 3 % (measured 2.4 %).
+// It does not yet end within the noise of both images: after 1024 frames two blocks of the
+// floor at the image's foot are 9 % darker than the twin's, 6 standard errors, and most others
+// 1-3 %. The gap shrinks with frames and with photons (those blocks are 15-20 % dark with the
+// example's 5000 photons, 24-28 % with those and the kept gather), as the gathers' boundary bias
+// does (docs/radiometry.md R21a), falling like the radius, frames^(−1/6). The k-nearest gather of
+// every frame keeps its bias: its error levels off (measured 6.1 %, 5.7 % at 64 and 256 frames,
+// where the progressive one's is 2.9 %).
+TEST(CornellConvergenceSlow, BlocksApproachTheTwinsImageWithProgressiveGathers) {
+    const test::OptionsItems items = cornellItems();
+    // A render that is never run holds the scene and the camera the twin traces.
+    const FrameRender view(cornellScene(), items);
+    const BlockImage twin = referenceBlocks(view.getKernel().getSpacetimeIndex(),
+                                            view.getKernel().getRasterizer().getCamera(),
+                                            cornellWidth, cornellHeight, blockSize, 20000, 4);
+    const CornellRun progressive =
+        renderCornell(twin, RenderingOptions::progressiveRadiusAlpha, {16, 64, 256, 1024});
+    const CornellRun kept = renderCornell(twin, RenderingOptions::keptRadiusAlpha, {64, 128, 256});
+    const double progressiveSlope = slopeOf(progressive.checkpoints, progressive.ownErrors);
+    const double keptSlope = slopeOf(kept.checkpoints, kept.ownErrors);
+    std::printf("slopes: progressive %.3f, kept %.3f\n", progressiveSlope, keptSlope);
+    EXPECT_LT(progressiveSlope, -0.2);
+    EXPECT_LE(progressive.last.relativeRmse, 0.03);
+    EXPECT_GT(keptSlope, -0.1);
+    EXPECT_GT(kept.ownErrors.back(), 1.5 * progressive.ownErrors[2]);
 }
 
 }  // namespace
