@@ -1,4 +1,5 @@
 #include "control/OptionsItems.hpp"
+#include "control/PhysicsView.hpp"
 #include "control/RenderKernel.hpp"
 #include "control/RenderingOptions.hpp"
 #include "control/RenderingState.hpp"
@@ -46,32 +47,8 @@ using Surface = PhysicsTestScenes::Surface;
 constexpr double pi = PhysicsTestScenes::pi;
 constexpr double standardErrors = 4.0;
 
-std::string number(double value) {
-    return LightingTestScenes::number(value);
-}
-
-/// A pinhole camera.
-struct View {
-    Vector3f eye;
-    Vector3f look;
-    Vector3f up;
-    double width;  // of the screen at distance 0.5
-};
-
-std::string projectionItem(const View& view) {
-    const auto vector = [](const char* name, const char* type, const Vector3f& v) {
-        return test::vectorItem(name, type, number(v.getX()).c_str(), number(v.getY()).c_str(),
-                                number(v.getZ()).c_str(), "\t\t\t");
-    };
-    return "\t\t<projection type='lumicorder2::transport::Projection'>\n" +
-           vector("eyePosition", "korvane::graphics::Vector3f", view.eye) +
-           vector("lookDirection", "korvane::graphics::UnitVector3f", view.look) +
-           vector("upDirection", "korvane::graphics::UnitVector3f", view.up) +
-           test::item("width", "floatingpointsingle", number(view.width), "\t\t\t") +
-           test::item("screenDistance", "floatingpointsingle", "0.5", "\t\t\t") +
-           test::item("lensDiameter", "floatingpointsingle", "0", "\t\t\t") +
-           test::item("focalLength", "floatingpointsingle", "4", "\t\t\t") + "\t\t</projection>\n";
-}
+using test::projectionItem;
+using test::View;
 
 /// Pixels [x0, x1) × [y0, y1).
 struct Region {
