@@ -152,11 +152,21 @@ public:
                                             coneRow(node.coneThreshold), _CMP_GE_OS);
         // Each child's planes are its own cone's: a ray meets its grown box by that bound.
         // Both are tested and the answers blended, so that the cone is off the path from the
-        // node's bounds to the answer.
-        const __m256 entry =
-            _mm256_blendv_ps(entryEight(node, coarse_), entryEight(node, fine_), isFine);
-        const __m256 leave = _mm256_blendv_ps(leaveEight(node, coarse_, limit),
-                                              leaveEight(node, fine_, limit), isFine);
+        // node's bounds to the answer; each row of bounds serves both cones at once.
+        __m256 coarseEntry = _mm256_setzero_ps();
+        __m256 fineEntry = _mm256_setzero_ps();
+        __m256 coarseLeave = _mm256_set1_ps(limit);
+        __m256 fineLeave = coarseLeave;
+        for (int axis = 2; axis >= 0; --axis) {
+            const __m256 lower = _mm256_load_ps(node.bounds[near_[axis]]);
+            coarseEntry = _mm256_max_ps(planeEight(lower, coarse_, nearScale, axis), coarseEntry);
+            fineEntry = _mm256_max_ps(planeEight(lower, fine_, nearScale, axis), fineEntry);
+            const __m256 upper = _mm256_load_ps(node.bounds[far_[axis]]);
+            coarseLeave = _mm256_min_ps(planeEight(upper, coarse_, farScale, axis), coarseLeave);
+            fineLeave = _mm256_min_ps(planeEight(upper, fine_, farScale, axis), fineLeave);
+        }
+        const __m256 entry = _mm256_blendv_ps(coarseEntry, fineEntry, isFine);
+        const __m256 leave = _mm256_blendv_ps(coarseLeave, fineLeave, isFine);
         _mm256_storeu_ps(entries, entry);
         return _mm256_movemask_ps(_mm256_cmp_ps(entry, leave, _CMP_LE_OS));
     }
@@ -258,39 +268,12 @@ private:
 #endif
 
 #if defined(__x86_64__)
-    /// One row of `node`'s bounds times a plane's scale plus its offset for all eight
-    /// children.
-    [[gnu::target("avx2")]] static __m256 planeEight(
-        const float (&bounds)[BvhNode8::width], const float (&scale)[BvhNode8::width],
-        const float (&offset)[BvhNode8::width]) noexcept {
-        return _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(bounds), _mm256_load_ps(scale)),
-                             _mm256_load_ps(offset));
-    }
-
-    /// Per child, the distance at which the ray enters the box grown by `planes`' cone (at
-    /// least 0; empty slots enter at +∞).
-    [[gnu::target("avx2")]] __m256 entryEight(const BvhNode8& node,
-                                              const Planes& planes) const noexcept {
-        const __m256 x = planeEight(node.bounds[near_[0]], planes.rows[nearScale][0],
-                                    planes.rows[nearOffset][0]);
-        const __m256 y = planeEight(node.bounds[near_[1]], planes.rows[nearScale][1],
-                                    planes.rows[nearOffset][1]);
-        const __m256 z = planeEight(node.bounds[near_[2]], planes.rows[nearScale][2],
-                                    planes.rows[nearOffset][2]);
-        return _mm256_max_ps(_mm256_max_ps(x, y), _mm256_max_ps(z, _mm256_setzero_ps()));
-    }
-
-    /// Per child, the distance at which it leaves that grown box, at most `limit`; a
-    /// not-a-number (∞ × 0 in an empty slot) loses to the limit.
-    [[gnu::target("avx2")]] __m256 leaveEight(const BvhNode8& node, const Planes& planes,
-                                              float limit) const noexcept {
-        const __m256 x =
-            planeEight(node.bounds[far_[0]], planes.rows[farScale][0], planes.rows[farOffset][0]);
-        const __m256 y =
-            planeEight(node.bounds[far_[1]], planes.rows[farScale][1], planes.rows[farOffset][1]);
-        const __m256 z =
-            planeEight(node.bounds[far_[2]], planes.rows[farScale][2], planes.rows[farOffset][2]);
-        return _mm256_min_ps(_mm256_min_ps(x, y), _mm256_min_ps(z, _mm256_set1_ps(limit)));
+    /// One row of a node's bounds times the scale of `planes` plus its offset (the term after
+    /// `scale`) for all eight children.
+    [[gnu::target("avx2")]] static __m256 planeEight(__m256 bounds, const Planes& planes,
+                                                     PlaneTerm scale, int axis) noexcept {
+        return _mm256_add_ps(_mm256_mul_ps(bounds, _mm256_load_ps(planes.rows[scale][axis])),
+                             _mm256_load_ps(planes.rows[scale + 1][axis]));
     }
 
     /// One row of eight cone bytes as floats, signed or not.

@@ -148,6 +148,12 @@ void MeshBvh::build(std::vector<Vector3f> positions,
                                incidences[triangle.index]);
         },
         fineIncidence);
+    // The eight-wide leaf test reads eight triangles from a leaf's first: spare copies of the
+    // last keep that within the array for the last leaves.
+    std::vector<Triangle>& items = bvh_.getItems();
+    if (!items.empty()) {
+        items.insert(items.end(), spareTriangles, items.back());
+    }
     renumberVertices();
     if (unbounded.empty()) {
         return;

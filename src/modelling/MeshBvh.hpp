@@ -60,6 +60,9 @@ public:
     /// bound stays that of the first), and larger ones leave their leaves coarse.
     static constexpr double fineShapeLimit = 4.0;
 
+    /// Copies of the last triangle kept after the hierarchy's leaves (see `build`).
+    static constexpr std::size_t spareTriangles = 7;
+
     /// The shape limit this hierarchy measures its triangles with (S/40 = 0.8).
     static constexpr double steepShapeLimit = 32.0;
 
@@ -159,7 +162,8 @@ public:
                        const std::array<int, 3>& originCorners, Intersection& intersection,
                        float& distance) const noexcept;
 
-    /// The hierarchy of the triangles with a bound for every ray.
+    /// The hierarchy of the triangles with a bound for every ray; its items end with
+    /// `spareTriangles` that no leaf holds.
     const acceleration::Bvh<Triangle>& getBvh() const noexcept { return bvh_; }
 
     /// The hierarchy of the others.
