@@ -47,9 +47,10 @@ public:
                                    float coarseSpread, float coarseWidening, float fineSpread,
                                    float fineWidening, float extent, EightWide) noexcept {
         setAxes(direction);
-        const float coarseMargin = marginOf(origin, coarseWidening, extent);
+        const float reach = reachOf(origin, extent);
+        const float coarseMargin = marginOf(coarseWidening, reach);
         const float fineMargin =
-            marginOf(origin, fineWidening < coarseWidening ? fineWidening : coarseWidening, extent);
+            marginOf(fineWidening < coarseWidening ? fineWidening : coarseWidening, reach);
         const __m256 spreads = _mm256_setr_m128(
             _mm_set1_ps(spreadOf(coarseSpread)),
             _mm_set1_ps(spreadOf(fineSpread < coarseSpread ? fineSpread : coarseSpread)));
@@ -157,14 +158,10 @@ public:
         __m256 fineEntry = _mm256_setzero_ps();
         __m256 coarseLeave = _mm256_set1_ps(limit);
         __m256 fineLeave = coarseLeave;
-        for (int axis = 2; axis >= 0; --axis) {
-            const __m256 lower = _mm256_load_ps(node.bounds[near_[axis]]);
-            coarseEntry = _mm256_max_ps(planeEight(lower, coarse_, nearScale, axis), coarseEntry);
-            fineEntry = _mm256_max_ps(planeEight(lower, fine_, nearScale, axis), fineEntry);
-            const __m256 upper = _mm256_load_ps(node.bounds[far_[axis]]);
-            coarseLeave = _mm256_min_ps(planeEight(upper, coarse_, farScale, axis), coarseLeave);
-            fineLeave = _mm256_min_ps(planeEight(upper, fine_, farScale, axis), fineLeave);
-        }
+        // Written out: the compiler leaves a loop here rolled.
+        axisEight(node, 2, coarseEntry, fineEntry, coarseLeave, fineLeave);
+        axisEight(node, 1, coarseEntry, fineEntry, coarseLeave, fineLeave);
+        axisEight(node, 0, coarseEntry, fineEntry, coarseLeave, fineLeave);
         const __m256 entry = _mm256_blendv_ps(coarseEntry, fineEntry, isFine);
         const __m256 leave = _mm256_blendv_ps(coarseLeave, fineLeave, isFine);
         _mm256_storeu_ps(entries, entry);
@@ -197,14 +194,19 @@ private:
         return spread < minSpread ? minSpread : spread;
     }
 
-    /// The margin, grown by the rounding it must absorb (and a little more for its own).
-    static float marginOf(const float origin[3], float widening, float extent) noexcept {
+    /// The largest magnitude of an origin coordinate, plus the boxes' `extent`.
+    static float reachOf(const float origin[3], float extent) noexcept {
         float originExtent = 0.0f;
         for (int axis = 0; axis < 3; ++axis) {
             const float magnitude = origin[axis] < 0.0f ? -origin[axis] : origin[axis];
             originExtent = magnitude > originExtent ? magnitude : originExtent;
         }
-        return (widening + planeRounding * (originExtent + extent + widening)) * (1.0f + 1e-5f);
+        return originExtent + extent;
+    }
+
+    /// The margin, grown by the rounding it must absorb (and a little more for its own).
+    static float marginOf(float widening, float reach) noexcept {
+        return (widening + planeRounding * (reach + widening)) * (1.0f + 1e-5f);
     }
 
 #if defined(__x86_64__)
@@ -270,10 +272,27 @@ private:
 #if defined(__x86_64__)
     /// One row of a node's bounds times the scale of `planes` plus its offset (the term after
     /// `scale`) for all eight children.
-    [[gnu::target("avx2")]] static __m256 planeEight(__m256 bounds, const Planes& planes,
-                                                     PlaneTerm scale, int axis) noexcept {
+    [[gnu::always_inline, gnu::target("avx2")]] static __m256 planeEight(__m256 bounds,
+                                                                         const Planes& planes,
+                                                                         PlaneTerm scale,
+                                                                         int axis) noexcept {
         return _mm256_add_ps(_mm256_mul_ps(bounds, _mm256_load_ps(planes.rows[scale][axis])),
                              _mm256_load_ps(planes.rows[scale + 1][axis]));
+    }
+
+    /// One axis of the eight-wide box test: the entries and leaves so far, cut by that axis's
+    /// slabs for both cones.
+    [[gnu::always_inline, gnu::target("avx2")]] void axisEight(const BvhNode8& node, int axis,
+                                                               __m256& coarseEntry,
+                                                               __m256& fineEntry,
+                                                               __m256& coarseLeave,
+                                                               __m256& fineLeave) const noexcept {
+        const __m256 lower = _mm256_load_ps(node.bounds[near_[axis]]);
+        coarseEntry = _mm256_max_ps(planeEight(lower, coarse_, nearScale, axis), coarseEntry);
+        fineEntry = _mm256_max_ps(planeEight(lower, fine_, nearScale, axis), fineEntry);
+        const __m256 upper = _mm256_load_ps(node.bounds[far_[axis]]);
+        coarseLeave = _mm256_min_ps(planeEight(upper, coarse_, farScale, axis), coarseLeave);
+        fineLeave = _mm256_min_ps(planeEight(upper, fine_, farScale, axis), fineLeave);
     }
 
     /// One row of eight cone bytes as floats, signed or not.

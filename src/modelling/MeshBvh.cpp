@@ -223,8 +223,10 @@ bool MeshBvh::intersectWith(const ObjectRenderableId& id, const Ray& ray, bool i
                             const std::array<int, 3>& originCorners, Intersection& intersection,
                             float& distance) const noexcept {
     std::array<int, 3> corners = originCorners;
-    for (int& corner : corners) {
-        corner = corner >= 0 ? vertexIndex(corner) : corner;
+    if (isSamePlacement) {
+        for (int& corner : corners) {
+            corner = corner >= 0 ? vertexIndex(corner) : corner;
+        }
     }
     MeshNearestHit hit(ray, isSamePlacement, corners);
     const std::vector<Triangle>& items = bvh_.getItems();
@@ -238,7 +240,9 @@ bool MeshBvh::intersectWith(const ObjectRenderableId& id, const Ray& ray, bool i
             limit = hit.getDistance();
             return false;
         });
-    cone_.intersect(positions_, hit);
+    if (!cone_.isEmpty()) {
+        cone_.intersect(positions_, hit);
+    }
     if (!hit.isHit()) {
         return false;
     }
