@@ -35,10 +35,13 @@ class TriangleImplicit;
 /// rounding of each step of the test). So these triangles go into an `acceleration::Bvh` whose
 /// box tests grow every box by (32 K + 8) roundoffs × (t + 2 × the longest edge), with the
 /// largest K and edge of the mesh: computed once per build, one cone around each ray, no
-/// error bound per node. Most boxes need far less: a ray meeting all of a child's triangles
-/// at an incidence |n·d| ≥ 0.1 gives them |E1||E2|/|det| ≤ about 10 × their shape factor, so
-/// each child also carries a cone of such directions (from its triangles' normal lines,
-/// once per build) and a ray inside it is tested with a second, fine growth from that bound.
+/// error bound per node. Most boxes need far less: a ray meeting a triangle of shape factor
+/// S = |E1||E2|/|E1 × E2| at an incidence |n·d| ≥ c gives it |E1||E2|/|det| ≤ about S/c, so
+/// each triangle up to S = 32 gets the incidence c = max(0.1, S/40) (a bound of about 40), each
+/// child carries a cone of the directions that meet all its triangles so (from their normal
+/// lines, once per build), and a ray inside it is tested with a second, fine growth from that
+/// bound. The box test runs eight children at once and the leaf test eight triangles at once
+/// where the machine has AVX2 (chosen at run time), four at a time otherwise.
 /// Triangles for which no such bound holds (large ones, where a nearly edge-on ray can pass the
 /// floor with a meaningless answer, and non-finite ones) go into a `MeshConeBvh`, which bounds
 /// the error per node from the ray's incidence; the two answers are merged by the same ranking.
