@@ -230,7 +230,7 @@ bool MeshBvh::intersectWith(const ObjectRenderableId& id, const Ray& ray, bool i
     }
     MeshNearestHit hit(ray, isSamePlacement, corners);
     const std::vector<Triangle>& items = bvh_.getItems();
-    traverseGrown<isEight>(
+    traverseGrown<isEight ? Width::eight : Width::four>(
         bvh_, ray, growth_, [&](std::uint32_t first, std::uint32_t end, float& limit) {
             if constexpr (isEight) {
                 hit.offerEight(items.data() + first, items.data() + end, positions_);
