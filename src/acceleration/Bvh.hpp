@@ -94,11 +94,11 @@ public:
         traverseWith<false>(ray, nearest, visitLeaf);
     }
 
-    /// The same with the eight-wide box test: only where `BvhRay::isAvx2Available()`, and
-    /// fast only inlined into a caller compiled for AVX2 (`gnu::flatten` with
-    /// `gnu::target("avx2")`). It visits the same leaves in the same order.
+    /// The same with the eight-wide box test, compiled for AVX2: only where
+    /// `BvhRay::isAvx2Available()`. It visits the same leaves in the same order.
     template <typename VisitLeaf>
-    void traverseEight(const BvhRay& ray, float& nearest, VisitLeaf&& visitLeaf) const {
+    [[gnu::target("avx2"), gnu::flatten]] void traverseEight(const BvhRay& ray, float& nearest,
+                                                             VisitLeaf&& visitLeaf) const {
         traverseWith<true>(ray, nearest, visitLeaf);
     }
 

@@ -26,7 +26,7 @@ bool BvhRay::isAvx2Available() noexcept {
 void BvhRay::setPlanes(const float origin[3], const float direction[3], float spread,
                        float widening, float extent, Planes& planes) noexcept {
     spread = spreadOf(spread);
-    const float margin = marginOf(origin, widening, extent);
+    const float margin = marginOf(widening, reachOf(origin, extent));
     // Heading up an axis, the ray is inside the grown slab from where
     // o + d·t ≥ lower − margin − spread·t, i.e. t ≥ (lower − margin − o) / (d + spread),
     // until o + d·t ≤ upper + margin + spread·t, which bounds t only when d > spread.

@@ -47,9 +47,10 @@ public:
                                    float coarseSpread, float coarseWidening, float fineSpread,
                                    float fineWidening, float extent, EightWide) noexcept {
         setAxes(direction);
-        const float coarseMargin = marginOf(origin, coarseWidening, extent);
+        const float reach = reachOf(origin, extent);
+        const float coarseMargin = marginOf(coarseWidening, reach);
         const float fineMargin =
-            marginOf(origin, fineWidening < coarseWidening ? fineWidening : coarseWidening, extent);
+            marginOf(fineWidening < coarseWidening ? fineWidening : coarseWidening, reach);
         const __m256 spreads = _mm256_setr_m128(
             _mm_set1_ps(spreadOf(coarseSpread)),
             _mm_set1_ps(spreadOf(fineSpread < coarseSpread ? fineSpread : coarseSpread)));
@@ -152,11 +153,17 @@ public:
                                             coneRow(node.coneThreshold), _CMP_GE_OS);
         // Each child's planes are its own cone's: a ray meets its grown box by that bound.
         // Both are tested and the answers blended, so that the cone is off the path from the
-        // node's bounds to the answer.
-        const __m256 entry =
-            _mm256_blendv_ps(entryEight(node, coarse_), entryEight(node, fine_), isFine);
-        const __m256 leave = _mm256_blendv_ps(leaveEight(node, coarse_, limit),
-                                              leaveEight(node, fine_, limit), isFine);
+        // node's bounds to the answer; each row of bounds serves both cones at once.
+        __m256 coarseEntry = _mm256_setzero_ps();
+        __m256 fineEntry = _mm256_setzero_ps();
+        __m256 coarseLeave = _mm256_set1_ps(limit);
+        __m256 fineLeave = coarseLeave;
+        // Written out: the compiler leaves a loop here rolled.
+        axisEight(node, 2, coarseEntry, fineEntry, coarseLeave, fineLeave);
+        axisEight(node, 1, coarseEntry, fineEntry, coarseLeave, fineLeave);
+        axisEight(node, 0, coarseEntry, fineEntry, coarseLeave, fineLeave);
+        const __m256 entry = _mm256_blendv_ps(coarseEntry, fineEntry, isFine);
+        const __m256 leave = _mm256_blendv_ps(coarseLeave, fineLeave, isFine);
         _mm256_storeu_ps(entries, entry);
         return _mm256_movemask_ps(_mm256_cmp_ps(entry, leave, _CMP_LE_OS));
     }
@@ -187,14 +194,19 @@ private:
         return spread < minSpread ? minSpread : spread;
     }
 
-    /// The margin, grown by the rounding it must absorb (and a little more for its own).
-    static float marginOf(const float origin[3], float widening, float extent) noexcept {
+    /// The largest magnitude of an origin coordinate, plus the boxes' `extent`.
+    static float reachOf(const float origin[3], float extent) noexcept {
         float originExtent = 0.0f;
         for (int axis = 0; axis < 3; ++axis) {
             const float magnitude = origin[axis] < 0.0f ? -origin[axis] : origin[axis];
             originExtent = magnitude > originExtent ? magnitude : originExtent;
         }
-        return (widening + planeRounding * (originExtent + extent + widening)) * (1.0f + 1e-5f);
+        return originExtent + extent;
+    }
+
+    /// The margin, grown by the rounding it must absorb (and a little more for its own).
+    static float marginOf(float widening, float reach) noexcept {
+        return (widening + planeRounding * (reach + widening)) * (1.0f + 1e-5f);
     }
 
 #if defined(__x86_64__)
@@ -258,39 +270,29 @@ private:
 #endif
 
 #if defined(__x86_64__)
-    /// One row of `node`'s bounds times a plane's scale plus its offset for all eight
-    /// children.
-    [[gnu::target("avx2")]] static __m256 planeEight(
-        const float (&bounds)[BvhNode8::width], const float (&scale)[BvhNode8::width],
-        const float (&offset)[BvhNode8::width]) noexcept {
-        return _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(bounds), _mm256_load_ps(scale)),
-                             _mm256_load_ps(offset));
+    /// One row of a node's bounds times the scale of `planes` plus its offset (the term after
+    /// `scale`) for all eight children.
+    [[gnu::always_inline, gnu::target("avx2")]] static __m256 planeEight(__m256 bounds,
+                                                                         const Planes& planes,
+                                                                         PlaneTerm scale,
+                                                                         int axis) noexcept {
+        return _mm256_add_ps(_mm256_mul_ps(bounds, _mm256_load_ps(planes.rows[scale][axis])),
+                             _mm256_load_ps(planes.rows[scale + 1][axis]));
     }
 
-    /// Per child, the distance at which the ray enters the box grown by `planes`' cone (at
-    /// least 0; empty slots enter at +∞).
-    [[gnu::target("avx2")]] __m256 entryEight(const BvhNode8& node,
-                                              const Planes& planes) const noexcept {
-        const __m256 x = planeEight(node.bounds[near_[0]], planes.rows[nearScale][0],
-                                    planes.rows[nearOffset][0]);
-        const __m256 y = planeEight(node.bounds[near_[1]], planes.rows[nearScale][1],
-                                    planes.rows[nearOffset][1]);
-        const __m256 z = planeEight(node.bounds[near_[2]], planes.rows[nearScale][2],
-                                    planes.rows[nearOffset][2]);
-        return _mm256_max_ps(_mm256_max_ps(x, y), _mm256_max_ps(z, _mm256_setzero_ps()));
-    }
-
-    /// Per child, the distance at which it leaves that grown box, at most `limit`; a
-    /// not-a-number (∞ × 0 in an empty slot) loses to the limit.
-    [[gnu::target("avx2")]] __m256 leaveEight(const BvhNode8& node, const Planes& planes,
-                                              float limit) const noexcept {
-        const __m256 x =
-            planeEight(node.bounds[far_[0]], planes.rows[farScale][0], planes.rows[farOffset][0]);
-        const __m256 y =
-            planeEight(node.bounds[far_[1]], planes.rows[farScale][1], planes.rows[farOffset][1]);
-        const __m256 z =
-            planeEight(node.bounds[far_[2]], planes.rows[farScale][2], planes.rows[farOffset][2]);
-        return _mm256_min_ps(_mm256_min_ps(x, y), _mm256_min_ps(z, _mm256_set1_ps(limit)));
+    /// One axis of the eight-wide box test: the entries and leaves so far, cut by that axis's
+    /// slabs for both cones.
+    [[gnu::always_inline, gnu::target("avx2")]] void axisEight(const BvhNode8& node, int axis,
+                                                               __m256& coarseEntry,
+                                                               __m256& fineEntry,
+                                                               __m256& coarseLeave,
+                                                               __m256& fineLeave) const noexcept {
+        const __m256 lower = _mm256_load_ps(node.bounds[near_[axis]]);
+        coarseEntry = _mm256_max_ps(planeEight(lower, coarse_, nearScale, axis), coarseEntry);
+        fineEntry = _mm256_max_ps(planeEight(lower, fine_, nearScale, axis), fineEntry);
+        const __m256 upper = _mm256_load_ps(node.bounds[far_[axis]]);
+        coarseLeave = _mm256_min_ps(planeEight(upper, coarse_, farScale, axis), coarseLeave);
+        fineLeave = _mm256_min_ps(planeEight(upper, fine_, farScale, axis), fineLeave);
     }
 
     /// One row of eight cone bytes as floats, signed or not.

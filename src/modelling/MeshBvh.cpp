@@ -148,6 +148,12 @@ void MeshBvh::build(std::vector<Vector3f> positions,
                                incidences[triangle.index]);
         },
         fineIncidence);
+    // The eight-wide leaf test reads eight triangles from a leaf's first: spare copies of the
+    // last keep that within the array for the last leaves.
+    std::vector<Triangle>& items = bvh_.getItems();
+    if (!items.empty()) {
+        items.insert(items.end(), spareTriangles, items.back());
+    }
     renumberVertices();
     if (unbounded.empty()) {
         return;
@@ -217,12 +223,14 @@ bool MeshBvh::intersectWith(const ObjectRenderableId& id, const Ray& ray, bool i
                             const std::array<int, 3>& originCorners, Intersection& intersection,
                             float& distance) const noexcept {
     std::array<int, 3> corners = originCorners;
-    for (int& corner : corners) {
-        corner = corner >= 0 ? vertexIndex(corner) : corner;
+    if (isSamePlacement) {
+        for (int& corner : corners) {
+            corner = corner >= 0 ? vertexIndex(corner) : corner;
+        }
     }
     MeshNearestHit hit(ray, isSamePlacement, corners);
     const std::vector<Triangle>& items = bvh_.getItems();
-    traverseGrown<isEight>(
+    traverseGrown<isEight ? Width::eight : Width::four>(
         bvh_, ray, growth_, [&](std::uint32_t first, std::uint32_t end, float& limit) {
             if constexpr (isEight) {
                 hit.offerEight(items.data() + first, items.data() + end, positions_);
@@ -232,7 +240,9 @@ bool MeshBvh::intersectWith(const ObjectRenderableId& id, const Ray& ray, bool i
             limit = hit.getDistance();
             return false;
         });
-    cone_.intersect(positions_, hit);
+    if (!cone_.isEmpty()) {
+        cone_.intersect(positions_, hit);
+    }
     if (!hit.isHit()) {
         return false;
     }

@@ -35,10 +35,13 @@ class TriangleImplicit;
 /// rounding of each step of the test). So these triangles go into an `acceleration::Bvh` whose
 /// box tests grow every box by (32 K + 8) roundoffs × (t + 2 × the longest edge), with the
 /// largest K and edge of the mesh: computed once per build, one cone around each ray, no
-/// error bound per node. Most boxes need far less: a ray meeting all of a child's triangles
-/// at an incidence |n·d| ≥ 0.1 gives them |E1||E2|/|det| ≤ about 10 × their shape factor, so
-/// each child also carries a cone of such directions (from its triangles' normal lines,
-/// once per build) and a ray inside it is tested with a second, fine growth from that bound.
+/// error bound per node. Most boxes need far less: a ray meeting a triangle of shape factor
+/// S = |E1||E2|/|E1 × E2| at an incidence |n·d| ≥ c gives it |E1||E2|/|det| ≤ about S/c, so
+/// each triangle up to S = 32 gets the incidence c = max(0.1, S/40) (a bound of about 40), each
+/// child carries a cone of the directions that meet all its triangles so (from their normal
+/// lines, once per build), and a ray inside it is tested with a second, fine growth from that
+/// bound. The box test runs eight children at once and the leaf test eight triangles at once
+/// where the machine has AVX2 (chosen at run time), four at a time otherwise.
 /// Triangles for which no such bound holds (large ones, where a nearly edge-on ray can pass the
 /// floor with a meaningless answer, and non-finite ones) go into a `MeshConeBvh`, which bounds
 /// the error per node from the ray's incidence; the two answers are merged by the same ranking.
@@ -59,6 +62,9 @@ public:
     /// incidence; those up to `measure`'s shape limit at the incidence S/40 (so that their
     /// bound stays that of the first), and larger ones leave their leaves coarse.
     static constexpr double fineShapeLimit = 4.0;
+
+    /// Copies of the last triangle kept after the hierarchy's leaves (see `build`).
+    static constexpr std::size_t spareTriangles = 7;
 
     /// The shape limit this hierarchy measures its triangles with (S/40 = 0.8).
     static constexpr double steepShapeLimit = 32.0;
@@ -103,33 +109,58 @@ public:
                                                 const std::array<float, 3>& line,
                                                 float incidence = float(fineIncidence)) noexcept;
 
+    /// How many children and triangles a traversal takes at a time: four, eight (only where
+    /// `acceleration::BvhRay::isAvx2Available()`, inlined into a caller compiled for AVX2), or
+    /// the most this machine runs. All visit the same leaves in the same order.
+    enum class Width { four, eight, fastest };
+
     /// Visits, nearest entry first, the leaves of `bvh` whose boxes grown by `growth` the ray
-    /// meets within `nearest` (see `acceleration::Bvh::traverse`, and `traverseEight` for
-    /// `isEight`). A ray with a non-finite component passes no triangle test (u comes out as a
-    /// not-a-number or infinite), so it visits nothing.
-    template <bool isEight = false, typename Item, typename VisitLeaf>
+    /// meets within `nearest` (see `acceleration::Bvh::traverse`). A ray with a non-finite
+    /// component passes no triangle test (u comes out as a not-a-number or infinite), so it
+    /// visits nothing.
+    template <Width width = Width::fastest, typename Item, typename VisitLeaf>
     static void traverseGrown(const acceleration::Bvh<Item>& bvh, const Ray& ray,
                               const Growth& growth, VisitLeaf&& visitLeaf) {
-        const korvane::graphics::Vector3f& origin = ray.getOrigin();
-        const korvane::graphics::Vector3f& direction = ray.getDirection();
-        if (bvh.isEmpty() || !isFinite(origin) || !isFinite(direction)) {
-            return;
-        }
-        const float o[3] = {origin.getX(), origin.getY(), origin.getZ()};
-        const float d[3] = {direction.getX(), direction.getY(), direction.getZ()};
-        float nearest = FLT_MAX;
-        if constexpr (isEight) {
-            const acceleration::BvhRay boxRay(o, d, growth.spread, growth.widening,
-                                              growth.fineSpread, growth.fineWidening,
-                                              bvh.getExtent(), acceleration::BvhRay::EightWide());
-            bvh.traverseEight(boxRay, nearest, visitLeaf);
+        if constexpr (width == Width::fastest) {
+#if defined(__x86_64__)
+            if (acceleration::BvhRay::isAvx2Available()) {
+                traverseGrownEight(bvh, ray, growth, visitLeaf);
+                return;
+            }
+#endif
+            traverseGrown<Width::four>(bvh, ray, growth, visitLeaf);
         } else {
-            const acceleration::BvhRay boxRay(o, d, growth.spread, growth.widening,
-                                              growth.fineSpread, growth.fineWidening,
-                                              bvh.getExtent());
-            bvh.traverse(boxRay, nearest, visitLeaf);
+            const korvane::graphics::Vector3f& origin = ray.getOrigin();
+            const korvane::graphics::Vector3f& direction = ray.getDirection();
+            if (bvh.isEmpty() || !isFinite(origin) || !isFinite(direction)) {
+                return;
+            }
+            const float o[3] = {origin.getX(), origin.getY(), origin.getZ()};
+            const float d[3] = {direction.getX(), direction.getY(), direction.getZ()};
+            float nearest = FLT_MAX;
+            if constexpr (width == Width::eight) {
+                const acceleration::BvhRay boxRay(
+                    o, d, growth.spread, growth.widening, growth.fineSpread, growth.fineWidening,
+                    bvh.getExtent(), acceleration::BvhRay::EightWide());
+                bvh.traverseEight(boxRay, nearest, visitLeaf);
+            } else {
+                const acceleration::BvhRay boxRay(o, d, growth.spread, growth.widening,
+                                                  growth.fineSpread, growth.fineWidening,
+                                                  bvh.getExtent());
+                bvh.traverse(boxRay, nearest, visitLeaf);
+            }
         }
     }
+
+#if defined(__x86_64__)
+    /// `traverseGrown` eight at a time, compiled for AVX2 with the visitor inlined.
+    template <typename Item, typename VisitLeaf>
+    [[gnu::target("avx2"), gnu::flatten]] static void traverseGrownEight(
+        const acceleration::Bvh<Item>& bvh, const Ray& ray, const Growth& growth,
+        VisitLeaf& visitLeaf) {
+        traverseGrown<Width::eight>(bvh, ray, growth, visitLeaf);
+    }
+#endif
 
     static bool isFinite(const korvane::graphics::Vector3f& v) noexcept {
         return std::isfinite(v.getX()) && std::isfinite(v.getY()) && std::isfinite(v.getZ());
@@ -144,7 +175,9 @@ public:
 
     void clear() noexcept;
 
-    bool isEmpty() const noexcept { return bvh_.isEmpty() && cone_.isEmpty(); }
+    bool isEmpty() const noexcept {
+        return bvh_.isEmpty() && cone_.isEmpty();
+    }
 
     /// The nearest hit; see the class comment. `originCorners` are the vertex indices of the
     /// triangle the ray leaves when it leaves this placement (`isSamePlacement`), else -1s.
@@ -159,21 +192,34 @@ public:
                        const std::array<int, 3>& originCorners, Intersection& intersection,
                        float& distance) const noexcept;
 
-    /// The hierarchy of the triangles with a bound for every ray.
-    const acceleration::Bvh<Triangle>& getBvh() const noexcept { return bvh_; }
+    /// The hierarchy of the triangles with a bound for every ray; its items end with
+    /// `spareTriangles` that no leaf holds.
+    const acceleration::Bvh<Triangle>& getBvh() const noexcept {
+        return bvh_;
+    }
 
     /// The hierarchy of the others.
-    const MeshConeBvh& getConeBvh() const noexcept { return cone_; }
+    const MeshConeBvh& getConeBvh() const noexcept {
+        return cone_;
+    }
 
     /// The relative growth of the boxes per unit distance along a ray, and the constant one;
     /// and the same for leaves the ray meets at the fine incidence or more.
-    float getSpread() const noexcept { return growth_.spread; }
+    float getSpread() const noexcept {
+        return growth_.spread;
+    }
 
-    float getWidening() const noexcept { return growth_.widening; }
+    float getWidening() const noexcept {
+        return growth_.widening;
+    }
 
-    float getFineSpread() const noexcept { return growth_.fineSpread; }
+    float getFineSpread() const noexcept {
+        return growth_.fineSpread;
+    }
 
-    float getFineWidening() const noexcept { return growth_.fineWidening; }
+    float getFineWidening() const noexcept {
+        return growth_.fineWidening;
+    }
 
     /// Memory the hierarchies add to their mesh: nodes, triangle order and unpacked positions.
     std::size_t getByteSize() const noexcept;

@@ -67,7 +67,8 @@ public:
 #if defined(__x86_64__)
     /// `offer` for the (at most eight) triangles [first, end) at once, for machines with AVX2
     /// (`acceleration::BvhRay::isAvx2Available`): again the same operations in the same order
-    /// on each lane. The same condition on `positions`.
+    /// on each lane. The same condition on `positions`; and the eight triangles from `first`
+    /// are readable (those from `end` on are tested and their answers dropped).
     [[gnu::target("avx2")]] void offerEight(
         const MeshTriangleRef* first, const MeshTriangleRef* end,
         const std::vector<korvane::graphics::Vector3f>& positions) noexcept {
@@ -75,10 +76,6 @@ public:
             return;
         }
         const int count = static_cast<int>(end - first);
-        const MeshTriangleRef* lanes[8];
-        for (int lane = 0; lane < 8; ++lane) {
-            lanes[lane] = first + (lane < count ? lane : count - 1);
-        }
         const float* points = reinterpret_cast<const float*>(positions.data());
         __m256 ax;
         __m256 ay;
@@ -89,9 +86,9 @@ public:
         __m256 cx;
         __m256 cy;
         __m256 cz;
-        gatherEight(points, lanes, 0, ax, ay, az);
-        gatherEight(points, lanes, 1, bx, by, bz);
-        gatherEight(points, lanes, 2, cx, cy, cz);
+        gatherEight(points, first, 0, ax, ay, az);
+        gatherEight(points, first, 1, bx, by, bz);
+        gatherEight(points, first, 2, cx, cy, cz);
         const korvane::graphics::Vector3f& o = ray_.getOrigin();
         const korvane::graphics::Vector3f& d = ray_.getDirection();
         const __m256 dx = _mm256_set1_ps(d.getX());
@@ -208,10 +205,10 @@ private:
     [[gnu::always_inline]] static void gather(const float* positions,
                                               const MeshTriangleRef* const (&lanes)[4], int k,
                                               __m128& x, __m128& y, __m128& z) noexcept {
-        const __m128 r0 = _mm_loadu_ps(positions + 3 * lanes[0]->vertices[k]);
-        const __m128 r1 = _mm_loadu_ps(positions + 3 * lanes[1]->vertices[k]);
-        const __m128 r2 = _mm_loadu_ps(positions + 3 * lanes[2]->vertices[k]);
-        const __m128 r3 = _mm_loadu_ps(positions + 3 * lanes[3]->vertices[k]);
+        const __m128 r0 = _mm_loadu_ps(positions + 3 * std::size_t{lanes[0]->vertices[k]});
+        const __m128 r1 = _mm_loadu_ps(positions + 3 * std::size_t{lanes[1]->vertices[k]});
+        const __m128 r2 = _mm_loadu_ps(positions + 3 * std::size_t{lanes[2]->vertices[k]});
+        const __m128 r3 = _mm_loadu_ps(positions + 3 * std::size_t{lanes[3]->vertices[k]});
         const __m128 xy01 = _mm_unpacklo_ps(r0, r1);
         const __m128 xy23 = _mm_unpacklo_ps(r2, r3);
         x = _mm_movelh_ps(xy01, xy23);
@@ -297,24 +294,25 @@ private:
 #endif
 
 #if defined(__x86_64__)
-    /// Corner k of eight triangles as columns x, y, z, as `gather` does for four: triangles i
-    /// and i + 4 share a register, one in each half, and each half is transposed.
+    /// Corner k of the eight triangles from `lanes` as columns x, y, z, as `gather` does for
+    /// four: triangles i and i + 4 share a register, one in each half, and each half is
+    /// transposed.
     [[gnu::target("avx2")]] static void gatherEight(const float* positions,
-                                                    const MeshTriangleRef* const (&lanes)[8], int k,
-                                                    __m256& x, __m256& y, __m256& z) noexcept {
+                                                    const MeshTriangleRef* lanes, int k, __m256& x,
+                                                    __m256& y, __m256& z) noexcept {
         // Written out: the compiler leaves a loop here rolled.
         const __m256 r0 = _mm256_insertf128_ps(
-            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * lanes[0]->vertices[k])),
-            _mm_loadu_ps(positions + 3 * lanes[4]->vertices[k]), 1);
+            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * std::size_t{lanes[0].vertices[k]})),
+            _mm_loadu_ps(positions + 3 * std::size_t{lanes[4].vertices[k]}), 1);
         const __m256 r1 = _mm256_insertf128_ps(
-            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * lanes[1]->vertices[k])),
-            _mm_loadu_ps(positions + 3 * lanes[5]->vertices[k]), 1);
+            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * std::size_t{lanes[1].vertices[k]})),
+            _mm_loadu_ps(positions + 3 * std::size_t{lanes[5].vertices[k]}), 1);
         const __m256 r2 = _mm256_insertf128_ps(
-            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * lanes[2]->vertices[k])),
-            _mm_loadu_ps(positions + 3 * lanes[6]->vertices[k]), 1);
+            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * std::size_t{lanes[2].vertices[k]})),
+            _mm_loadu_ps(positions + 3 * std::size_t{lanes[6].vertices[k]}), 1);
         const __m256 r3 = _mm256_insertf128_ps(
-            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * lanes[3]->vertices[k])),
-            _mm_loadu_ps(positions + 3 * lanes[7]->vertices[k]), 1);
+            _mm256_castps128_ps256(_mm_loadu_ps(positions + 3 * std::size_t{lanes[3].vertices[k]})),
+            _mm_loadu_ps(positions + 3 * std::size_t{lanes[7].vertices[k]}), 1);
         const __m256 xy01 = _mm256_unpacklo_ps(r0, r1);
         const __m256 xy23 = _mm256_unpacklo_ps(r2, r3);
         x = _mm256_shuffle_ps(xy01, xy23, _MM_SHUFFLE(1, 0, 1, 0));
