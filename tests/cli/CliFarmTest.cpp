@@ -305,6 +305,18 @@ TEST(CliFarm, AShardStoppedAndContinuedEqualsOneRunOfTheShard) {
     EXPECT_EQ(partsState.withoutSessionCount(), wholeState.withoutSessionCount());
     // Frames 2, 5 and 8 rendered; frame 11 is next.
     EXPECT_EQ(partsState.getState().getSamplingControl().getFrameCount(), 11);
+
+    // A shard shows and writes as any render, and changes nothing doing so.
+    std::string out;
+    ASSERT_EQ(runCli(folder, {"info", parts, "--shard", "2/3", "--summary", "status"}, &out), 0);
+    EXPECT_NE(out.find("3 frames"), std::string::npos) << out;
+    EXPECT_NE(out.find("shard 2 of 3"), std::string::npos) << out;
+    const std::string picture = (folder.path() / "shard.png").string();
+    ASSERT_EQ(runCli(folder, {"write", parts, "--shard", "2/3", "--output", picture}), 0);
+    ASSERT_EQ(runCli(folder, {"info", picture}, &out), 0);
+    EXPECT_NE(out.find("Shards: 2 of 3\n"), std::string::npos) << out;
+    EXPECT_EQ(readFile(partsStem + ".state.lx"), partsState.getBytes());
+    EXPECT_EQ(runCli(folder, {"write", parts, "--shard", "0/3", "--output", picture}), 1);
 }
 
 // A shard whose machine died is run again and goes on from its last save: the frames it had
