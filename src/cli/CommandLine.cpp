@@ -105,6 +105,20 @@ void addOutputs(CLI::App& command, Settings& settings, bool isRequired) {
                      "channels X, Y, Z beside R, G, B, A");
 }
 
+void addShard(CLI::App& command, Settings& settings, const std::string& help) {
+    command.add_option("--shard", settings.shard, help)
+        ->check(CLI::Validator(
+            [](std::string& value) -> std::string {
+                return CommandLine::parseShard(value)
+                           ? std::string()
+                           : "must be K/N with whole numbers 0 <= K < N <= " +
+                                 std::to_string(control::RenderShard::countMaximum) + ", not " +
+                                 value;
+            },
+            ""))
+        ->type_name("K/N");
+}
+
 int formatIndexOf(const std::vector<std::string>& formatNames, const std::string& name) {
     return static_cast<int>(std::find(formatNames.begin(), formatNames.end(), name) -
                             formatNames.begin());
@@ -265,21 +279,10 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
         ->check(finiteAbove(0.0, "a positive relative error"))
         ->type_name("REL");
     addOutputs(*render, settings, false);
-    render
-        ->add_option("--shard", settings.shard,
-                     "render shard K of N (0 <= K < N) of the render: its frames K, K + N, "
-                     "K + 2N, ... of the one-run frame sequence, into files of its own named "
-                     "NAME.shard-K-of-N.*; 'merge' joins the shards (needs frameIndexedSampling "
-                     "in the options)")
-        ->check(CLI::Validator(
-            [](std::string& value) -> std::string {
-                return parseShard(value) ? std::string()
-                                         : "must be K/N with whole numbers 0 <= K < N <= " +
-                                               std::to_string(control::RenderShard::countMaximum) +
-                                               ", not " + value;
-            },
-            ""))
-        ->type_name("K/N");
+    addShard(*render, settings,
+             "render shard K of N (0 <= K < N) of the render: its frames K, K + N, K + 2N, ... of "
+             "the one-run frame sequence, into files of its own named NAME.shard-K-of-N.*; "
+             "'merge' joins the shards (needs frameIndexedSampling in the options)");
     render->add_option("--log", settings.logFile, "write the log to FILE (default: no log)")
         ->type_name("FILE");
     render->add_flag("--quiet", settings.isQuiet, "show no progress");
@@ -288,6 +291,7 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
         "write", "write pictures from the saved image of a render, without rendering");
     addFile(*write, settings);
     addOutputs(*write, settings, true);
+    addShard(*write, settings, "write the pictures of shard K of N of the render");
 
     CLI::App* info = app.add_subcommand(
         "info",
@@ -304,6 +308,7 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
             },
             ""))
         ->type_name("NAME");
+    addShard(*info, settings, "print the summaries of shard K of N of the render");
 
     CLI::App* import = app.add_subcommand(
         "import",
@@ -372,7 +377,7 @@ CommandLine::Parsed CommandLine::parse(const std::vector<std::string>& arguments
         if (given(render, "--noise")) {
             request.noiseTarget = static_cast<float>(settings.noise);
         }
-        if (given(render, "--shard")) {
+        if (given(render, "--shard") || given(write, "--shard") || given(info, "--shard")) {
             request.shard = parseShard(settings.shard).value_or(control::RenderShard{});
         }
         if (given(render, "--log")) {

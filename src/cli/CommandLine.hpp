@@ -16,8 +16,8 @@ namespace lumicorder2::cli {
 ///                                 [--adaptation CD_PER_M2] [--exr-float] [--exr-xyz]
 ///                                 [--shard K/N] [--log FILE] [--quiet]
 ///     lumicorder2-cli write FILE --output PICTURE... [--adaptation CD_PER_M2] [--exr-float]
-///                                [--exr-xyz]
-///     lumicorder2-cli info FILE [--summary NAME]
+///                                [--exr-xyz] [--shard K/N]
+///     lumicorder2-cli info FILE [--summary NAME] [--shard K/N]
 ///     lumicorder2-cli info PICTURE
 ///     lumicorder2-cli import MODEL --scene NAME
 ///     lumicorder2-cli merge FILE [--allow-partial]

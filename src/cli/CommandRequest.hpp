@@ -37,7 +37,8 @@ struct CommandRequest {
     /// adaptation luminance to tone map them for (cd/m²; none: the image's log-mean luminance).
     std::vector<PictureRequest> pictures;
     std::optional<float> adaptationLuminance;
-    /// render: the shard of the render to render (count 0: the whole render).
+    /// render, write and info: the shard of the render to render or show (count 0: the whole
+    /// render).
     control::RenderShard shard;
     /// merge: whether shards that are missing or belong to other files are left out (and the
     /// merged set says which it holds) instead of refusing the merge.

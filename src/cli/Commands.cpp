@@ -158,7 +158,8 @@ int Commands::render(const CommandRequest& request, std::ostream& out, std::ostr
 
 int Commands::write(const CommandRequest& request, std::ostream& out, std::ostream& err) {
     return runReporting(request, err, [&] {
-        const std::string imageFileName = request.stem + FileNaming::imageExtension;
+        const std::string imageFileName =
+            request.shard.getSavedStem(request.stem) + FileNaming::imageExtension;
         if (!std::filesystem::exists(imageFileName)) {
             throw korvane::utility::Exception(
                 "there is no saved image to write pictures from (no file named " + imageFileName +
@@ -166,7 +167,7 @@ int Commands::write(const CommandRequest& request, std::ostream& out, std::ostre
                 className, "write");
         }
         korvane::system::SystemThreadFactory threadFactory;
-        control::RenderDesktop session(threadFactory, request.stem, false);
+        control::RenderDesktop session(threadFactory, request.stem, false, request.shard);
         writePictures(session, request, out, false);
         return exitDone;
     });
@@ -179,7 +180,7 @@ int Commands::info(const CommandRequest& request, std::ostream& out, std::ostrea
             return exitDone;
         }
         korvane::system::SystemThreadFactory threadFactory;
-        const control::RenderDesktop session(threadFactory, request.stem, false);
+        const control::RenderDesktop session(threadFactory, request.stem, false, request.shard);
         std::vector<std::string> names;
         std::vector<std::string> summaries;
         session.getSummaryNames(names);

@@ -162,6 +162,25 @@ LoadedShard loadShard(const ShardFiles& files) {
     return loaded;
 }
 
+/// Why a shard as read cannot be merged beside the shards before it (`camera`: their camera
+/// and image size, none before the first); empty when it can.
+std::string checkLoaded(const LoadedShard& loaded, const RenderShard& shard,
+                        const std::optional<RenderingOptionsImmutable>& camera) {
+    const RenderingState& state = *loaded.state;
+    const std::int32_t frame = state.getSamplingControl().getFrameCount();
+    if (loaded.image->getWidth() != state.getImageWidth() ||
+        loaded.image->getHeight() != state.getImageHeight()) {
+        return "its image and state files dont match";
+    }
+    if (!shard.isOwnFrame(frame)) {
+        return "its state is at frame " + std::to_string(frame) + ", not one of the shard's frames";
+    }
+    if (camera && !(*camera == state.getOptions())) {
+        return "its camera or image size differs from the shards before";
+    }
+    return std::string();
+}
+
 /// The moments of a shard when they belong to its state; a companion of another save would
 /// mix samples the state does not hold, and then none are taken.
 imaging::PixelMoments checkedMoments(imaging::PixelMoments&& moments, std::int32_t frame,
@@ -297,22 +316,21 @@ RenderMerge::Report RenderMerge::merge(const std::string& stem, bool isPartialAl
     };
     for (const int index : candidates) {
         loadAhead();
-        LoadedShard loaded = loading.front().get();
+        std::string reason;
+        LoadedShard loaded;
+        try {
+            loaded = loading.front().get();
+        } catch (const Exception& exception) {
+            // A shard file damaged after its save (a copy cut short) is a shard that cannot
+            // take part, as a missing one.
+            const std::string text = exception.getMessage();
+            reason = "its files cannot be read: " + text.substr(0, text.find('\n'));
+        }
         loading.pop_front();
         loadAhead();
         const RenderShard shard{index, report.shardCount};
-        const RenderingState& state = *loaded.state;
-        const imaging::ImageCieXyz& image = *loaded.image;
-        const std::int32_t frame = state.getSamplingControl().getFrameCount();
-        std::string reason;
-        if (image.getWidth() != state.getImageWidth() ||
-            image.getHeight() != state.getImageHeight()) {
-            reason = "its image and state files dont match";
-        } else if (!shard.isOwnFrame(frame)) {
-            reason = "its state is at frame " + std::to_string(frame) +
-                     ", not one of the shard's frames";
-        } else if (camera && !(*camera == state.getOptions())) {
-            reason = "its camera or image size differs from the shards before";
+        if (reason.empty()) {
+            reason = checkLoaded(loaded, shard, camera);
         }
         if (!reason.empty()) {
             report.foreign.push_back(shard.getSavedStem(stem) + " (" + reason + ")");
@@ -327,6 +345,9 @@ RenderMerge::Report RenderMerge::merge(const std::string& stem, bool isPartialAl
             }
             continue;
         }
+        const RenderingState& state = *loaded.state;
+        const imaging::ImageCieXyz& image = *loaded.image;
+        const std::int32_t frame = state.getSamplingControl().getFrameCount();
         imageMerge.add(state.getImageAccumulation(), image,
                        checkedMoments(std::move(loaded.moments), frame, image));
         if (!camera) {

@@ -1,5 +1,6 @@
 #include "imaging/ImageAccumulation.hpp"
 
+#include "imaging/ByteBlockReader.hpp"
 #include "imaging/ByteStreamCapacity.hpp"
 #include "utility/Array.hpp"
 #include "utility/Exception.hpp"
@@ -180,7 +181,20 @@ void ImageAccumulation::read(korvane::utility::SerializerIn& in) {
     stats_.setSize(width, height);
     PixelStats* stats = stats_.getMemory();
     const int length = stats_.getLength();
-    for (int i = 0; i < length; ++i) {
+    // A record of the byte form is its two floats, read as PixelStats reads them.
+    float variance = 0.0f;
+    const bool isBlock = ByteBlockReader::readFloats(
+        in, 2 * std::int64_t{length}, [stats, &variance](std::int64_t index, float value) {
+            if (index % 2 == 0) {
+                variance = value;
+                return;
+            }
+            PixelStats& record = stats[index / 2];
+            record.variance = variance;
+            record.count = value;
+            record.clampFigures();
+        });
+    for (int i = 0; !isBlock && i < length; ++i) {
         readItem(in, "stats", stats[i]);
     }
     readItem(in, "samplesCount", samplesCount_);

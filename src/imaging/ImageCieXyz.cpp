@@ -1,5 +1,6 @@
 #include "imaging/ImageCieXyz.hpp"
 
+#include "imaging/ByteBlockReader.hpp"
 #include "imaging/ByteStreamCapacity.hpp"
 #include "utility/Exception.hpp"
 #include "utility/SerializerItems.hpp"
@@ -190,12 +191,25 @@ void ImageCieXyz::read(korvane::utility::SerializerIn& in) {
     setSize(width, height);
     CieXyz* pixels = getMemory();
     const int length = getLength();
-    for (int i = 0; i < length; ++i) {
+    // A pixel of the byte form is its three floats X, Y, Z.
+    float xyz[3] = {};
+    const bool isBlock = ByteBlockReader::readFloats(
+        in, 3 * std::int64_t{length}, [pixels, &xyz](std::int64_t index, float value) {
+            xyz[index % 3] = value;
+            if (index % 3 == 2) {
+                pixels[index / 3] = CieXyz(xyz[0], xyz[1], xyz[2]);
+            }
+        });
+    for (int i = 0; !isBlock && i < length; ++i) {
         readItem(in, "pixel", pixels[i]);
     }
     alpha_.setSize(width, height);
     signed char* alpha = alpha_.getMemory();
-    for (int i = 0; i < length; ++i) {
+    const bool isAlphaBlock =
+        ByteBlockReader::readBytes(in, length, [alpha](std::int64_t index, unsigned char value) {
+            alpha[index] = static_cast<signed char>(value);
+        });
+    for (int i = 0; !isAlphaBlock && i < length; ++i) {
         readItem(in, "alpha", alpha[i]);
     }
 }

@@ -22,6 +22,10 @@ void PixelStats::write(korvane::utility::SerializerOut& out) const {
 void PixelStats::read(korvane::utility::SerializerIn& in) {
     korvane::utility::readItem(in, "variance", variance);
     korvane::utility::readItem(in, "count", count);
+    clampFigures();
+}
+
+void PixelStats::clampFigures() noexcept {
     variance = nonNegative(variance);
     count = nonNegative(count);
 }

@@ -23,6 +23,8 @@ public:
     void write(korvane::utility::SerializerOut& out) const;
     /// Reads the items of write; a negative (or not-a-number) figure becomes 0.
     void read(korvane::utility::SerializerIn& in);
+    /// What read does to the figures read: a negative (or not-a-number) one becomes 0.
+    void clampFigures() noexcept;
 
     /// The largest squared luminance difference seen, in (cd/m^2)^2; at least 0.
     float variance = 0.0f;

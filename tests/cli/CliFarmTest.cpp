@@ -270,6 +270,25 @@ TEST(CliFarm, MissingAndForeignShardsAreRefusedUnlessPartialIsAllowed) {
     EXPECT_NE(out.find("Shards: 0, 3 of 4 (partial"), std::string::npos) << out;
 }
 
+// A shard file cut short after its save (a copy that stopped) keeps the shard out of the merge.
+TEST(CliFarm, AShardWhoseFilesCannotBeReadIsForeign) {
+    TestFolder folder;
+    const std::string stem = addFarmRender(folder, "farm");
+    renderShards(folder, stem, 3, 1);
+    const std::string image = stem + ".shard-1-of-3.image.lx";
+    writeFile(image, readFile(image).substr(0, 700));
+    std::string out;
+    std::string err;
+    EXPECT_EQ(runCli(folder, {"merge", stem}, nullptr, &err), 1);
+    EXPECT_NE(err.find("foreign shard " + stem +
+                       ".shard-1-of-3 (its files cannot be read: serialization stream failure"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(fs::exists(stem + ".state.lx"));
+    ASSERT_EQ(runCli(folder, {"merge", stem, "--allow-partial"}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("merged 2 of 3 shards (0, 2)"), std::string::npos) << out;
+}
+
 // A merge replaces an earlier merge, never a render the user made in the render's own files.
 TEST(CliFarm, MergeNeverReplacesARenderOfItsOwn) {
     TestFolder folder;
@@ -305,6 +324,18 @@ TEST(CliFarm, AShardStoppedAndContinuedEqualsOneRunOfTheShard) {
     EXPECT_EQ(partsState.withoutSessionCount(), wholeState.withoutSessionCount());
     // Frames 2, 5 and 8 rendered; frame 11 is next.
     EXPECT_EQ(partsState.getState().getSamplingControl().getFrameCount(), 11);
+
+    // A shard shows and writes as any render, and changes nothing doing so.
+    std::string out;
+    ASSERT_EQ(runCli(folder, {"info", parts, "--shard", "2/3", "--summary", "status"}, &out), 0);
+    EXPECT_NE(out.find("3 frames"), std::string::npos) << out;
+    EXPECT_NE(out.find("shard 2 of 3"), std::string::npos) << out;
+    const std::string picture = (folder.path() / "shard.png").string();
+    ASSERT_EQ(runCli(folder, {"write", parts, "--shard", "2/3", "--output", picture}), 0);
+    ASSERT_EQ(runCli(folder, {"info", picture}, &out), 0);
+    EXPECT_NE(out.find("Shards: 2 of 3\n"), std::string::npos) << out;
+    EXPECT_EQ(readFile(partsStem + ".state.lx"), partsState.getBytes());
+    EXPECT_EQ(runCli(folder, {"write", parts, "--shard", "0/3", "--output", picture}), 1);
 }
 
 // A shard whose machine died is run again and goes on from its last save: the frames it had

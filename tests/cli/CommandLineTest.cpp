@@ -56,6 +56,9 @@ TEST(CommandLine, ShardAndMergeTakeTheirSettings) {
     EXPECT_EQ(shard.request.shard.count, 64);
     EXPECT_EQ(shard.request.shard.getSavedStem(shard.request.stem), "a/b.shard-3-of-64");
     EXPECT_FALSE(parse({"render", "a/b"}).request.shard.isShard());
+    EXPECT_EQ(parse({"write", "a/b", "--output", "p.png", "--shard", "1/2"}).request.shard.index,
+              1);
+    EXPECT_EQ(parse({"info", "a/b", "--shard", "1/2"}).request.shard.count, 2);
 
     const CommandLine::Parsed merge = parse({"merge", "a/b.scene.lx.xml", "--allow-partial"});
     ASSERT_TRUE(merge.isToRun);
@@ -194,6 +197,7 @@ const UsageCase usageCases[] = {
     {"shardInWords", {"render", "room", "--shard", "one/4"}},
     {"shardCountTooLarge", {"render", "room", "--shard", "0/9999999"}},
     {"shardForMerge", {"merge", "room", "--shard", "0/4"}},
+    {"badShardForInfo", {"info", "room", "--shard", "2/2"}},
     {"partialForRender", {"render", "room", "--allow-partial"}},
 };
 
