@@ -3,7 +3,8 @@
 // (state, image, moments and status with its shard record), and `RenderMerge::merge` is timed.
 // The peak resident memory of the process after the merges is reported beside the time (the
 // counter "peak_MB"); the merge reads one shard at a time, so it stays a fixed multiple of one
-// image whatever the number of shards. LUMICORDER2_MERGE_SHARDS sets the shard count.
+// image whatever the number of shards. LUMICORDER2_MERGE_SHARDS sets the shard count. A second
+// benchmark times what frame-indexed sampling adds to a frame.
 
 #include "control/RenderKernel.hpp"
 #include "control/RenderMerge.hpp"
@@ -14,6 +15,7 @@
 #include "imaging/ImageAccumulation.hpp"
 #include "imaging/ImageCieXyz.hpp"
 #include "imaging/PixelMoments.hpp"
+#include "transport/SamplingControl.hpp"
 #include "utility/ByteSerializerOut.hpp"
 #include "utility/SerializerItems.hpp"
 #include "utility/Sha256.hpp"
@@ -138,6 +140,20 @@ void mergeShards(benchmark::State& state) {
 }
 
 BENCHMARK(mergeShards)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+// What frame-indexed sampling adds to every frame: placing the sampling control at the frame's
+// numbers, twice (before the frame and for the next one).
+void placeSamplingControl(benchmark::State& state) {
+    lumicorder2::transport::SamplingControl control;
+    const lumicorder2::transport::SamplingControl::EmitterPathBlocks blocks{1, 50000};
+    std::int32_t frame = 0;
+    for (auto _ : state) {
+        control.setFrame(frame++, blocks);
+        benchmark::DoNotOptimize(control.getTime());
+    }
+}
+
+BENCHMARK(placeSamplingControl)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -236,6 +236,21 @@ RenderMerge::Report RenderMerge::merge(const std::string& stem, bool isPartialAl
     }
     RenderingOptions options;
     readFile<korvane::utility::XmlSerializerIn>(optionsFile, options);
+    // A merge replaces the render's own set: an earlier merge, but never a render of its own.
+    const std::string stateFile = stem + RenderDataFiling::stateFileEnding;
+    if (isRegularFile(stateFile)) {
+        RenderingStatus status;
+        const std::string statusFile = stem + RenderDataFiling::statusFileEnding;
+        if (isRegularFile(statusFile)) {
+            readFile<korvane::utility::XmlSerializerIn>(statusFile, status);
+        }
+        if (!status.getShardRecord().isMerged()) {
+            throw Exception(stateFile +
+                                " holds a render that was not merged from shards; move it and "
+                                "its image file away to merge the shards",
+                            className, "merge");
+        }
+    }
     RenderingStatus::ShardRecord reference;
     reference.count = report.shardCount;
     reference.sceneSha256 = korvane::utility::Sha256::hashFile(sceneFile);

@@ -23,7 +23,9 @@ namespace lumicorder2::control {
 /// The merged sampling control is placed, with frame-indexed sampling, at the frame after the
 /// last frame any merged shard rendered: a continued merged set renders frames no shard has
 /// rendered. The files are written as a save writes them (state and image as a pair, each
-/// through a temporary file), replacing the render's set. One thread.
+/// through a temporary file), replacing the render's set when that is an earlier merge (a set
+/// rendered on its own is never replaced). The shards are read on a few threads of the merge's
+/// own; the caller's thread adds them in order.
 class RenderMerge {
 public:
     static constexpr const char* className = "lumicorder2::control::RenderMerge";
@@ -52,7 +54,8 @@ public:
 
     /// Merges the shards of the stem (see the class comment), or answers a refused report for
     /// missing or foreign shards. Throws `Exception` (method "merge") when no shard is found or
-    /// none can be merged, and when the render's scene or options file is missing. A refusal
+    /// none can be merged, when the render's scene or options file is missing, and when the
+    /// render's own files hold a render that was not merged from shards. A refusal
     /// or an exception changes no file. The readers' and writers' exceptions pass through.
     static Report merge(const std::string& stem, bool isPartialAllowed);
 

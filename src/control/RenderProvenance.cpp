@@ -41,7 +41,15 @@ PictureProvenance RenderProvenance::make(const std::string& stem, const RenderDa
     const RenderingState* state = renderData.getState();
     const imaging::ImageCieXyz* image = renderData.getImage();
     if (state != nullptr && image != nullptr && image->getLength() > 0) {
-        const double samples = state->getImageAccumulation().getSamplesCount();
+        // The pixels' own counts: the accumulation's samples count holds only the samples of
+        // the session that is running, and none in a session that only writes pictures.
+        const imaging::ImageAccumulation& accumulation = state->getImageAccumulation();
+        double samples = 0.0;
+        for (int y = 0; y < accumulation.getHeight(); ++y) {
+            for (int x = 0; x < accumulation.getWidth(); ++x) {
+                samples += accumulation.getStats(x, y).count;
+            }
+        }
         // The classic locale: a desktop program's locale could make the point a comma.
         std::ostringstream text;
         text.imbue(std::locale::classic());

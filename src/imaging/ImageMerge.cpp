@@ -64,7 +64,6 @@ void ImageMerge::add(const ImageAccumulation& accumulation, const ImageCieXyz& i
     if (hasMoments) {
         moments_.addAll(moments);
     }
-    samplesCount_ += accumulation.getSamplesCount();
     ++shardCount_;
 }
 
@@ -89,8 +88,13 @@ void ImageMerge::finish(ImageCieXyz& image, ImageAccumulation& accumulation) con
         alphas[i] = static_cast<signed char>(coverageByte(pixel.coverage / pixel.count));
     }
     PixelMoments moments = moments_;
-    const auto samples = static_cast<std::int32_t>(
-        std::min<std::int64_t>(samplesCount_, std::numeric_limits<std::int32_t>::max()));
+    // Every sample the merged set holds, whichever session of a shard added it.
+    double samplesCount = 0.0;
+    for (const Pixel& pixel : pixels_) {
+        samplesCount += pixel.count;
+    }
+    const auto samples = static_cast<std::int32_t>(std::min<double>(
+        samplesCount, static_cast<double>(std::numeric_limits<std::int32_t>::max())));
     accumulation.setMerged(&image, std::move(stats), std::move(moments), samples);
 }
 

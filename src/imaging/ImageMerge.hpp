@@ -39,8 +39,8 @@ public:
 
     /// Writes the merged means and coverage into `image` (sized to the shards') and gives
     /// `accumulation` the merged statistics and moments with the image attached
-    /// (`ImageAccumulation::setMerged`). Pixels no shard sampled are black and uncovered, as
-    /// in a new image.
+    /// (`ImageAccumulation::setMerged`), whose samples count is then the number of samples the
+    /// merged image holds. Pixels no shard sampled are black and uncovered, as in a new image.
     void finish(ImageCieXyz& image, ImageAccumulation& accumulation) const;
 
 private:
@@ -56,7 +56,6 @@ private:
     int width_ = 0;
     int height_ = 0;
     int shardCount_ = 0;
-    std::int64_t samplesCount_ = 0;
     std::vector<Pixel> pixels_;
     PixelMoments moments_;
 };

@@ -26,8 +26,8 @@ const std::string optionsEnd = "</lumicorder2__control__RenderingOptions>";
 
 /// The tiny render in its own sub-folder, with frame-indexed sampling unless told otherwise.
 std::string addFarmRender(const TestFolder& folder, const std::string& name,
-                          bool isFrameIndexed = true) {
-    const std::string stem = folder.addTinyRender(name);
+                          bool isFrameIndexed = true, int width = 24, int height = 16) {
+    const std::string stem = folder.addTinyRender(name, width, height);
     if (isFrameIndexed) {
         std::string options = readFile(stem + ".options.lx.xml");
         options.insert(options.find(optionsEnd), frameIndexedItem);
@@ -117,7 +117,8 @@ TEST(CliFarm, MergedShardsEqualOneRunOfTheSameFrames) {
     const std::string picture = (folder.path() / "farm.srgb.png").string();
     ASSERT_EQ(runCli(folder, {"write", farm, "--output", picture}), 0);
     ASSERT_EQ(runCli(folder, {"info", picture}, &out), 0);
-    EXPECT_NE(out.find("Shards: 0-3 of 4"), std::string::npos) << out;
+    EXPECT_NE(out.find("Shards: 0-3 of 4\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Samples Per Pixel: 12.0"), std::string::npos) << out;
 
     // Continued, the merged set renders the frames after the shards' as one run would.
     ASSERT_EQ(runCli(folder, {"render", one, "--frames", "2", "--quiet"}), 0);
@@ -263,6 +264,28 @@ TEST(CliFarm, MissingAndForeignShardsAreRefusedUnlessPartialIsAllowed) {
     EXPECT_NE(out.find("merged 2 of 4 shards (0, 3), 2 frames"), std::string::npos) << out;
     ASSERT_EQ(runCli(folder, {"info", stem, "--summary", "status"}, &out), 0);
     EXPECT_NE(out.find("merged from shards 0, 3 of 4"), std::string::npos) << out;
+    const std::string picture = (folder.path() / "partial.png").string();
+    ASSERT_EQ(runCli(folder, {"write", stem, "--output", picture}), 0);
+    ASSERT_EQ(runCli(folder, {"info", picture}, &out), 0);
+    EXPECT_NE(out.find("Shards: 0, 3 of 4 (partial"), std::string::npos) << out;
+}
+
+// A merge replaces an earlier merge, never a render the user made in the render's own files.
+TEST(CliFarm, MergeNeverReplacesARenderOfItsOwn) {
+    TestFolder folder;
+    const std::string stem = addFarmRender(folder, "farm");
+    renderShards(folder, stem, 2, 1);
+    ASSERT_EQ(runCli(folder, {"merge", stem}), 0);
+    ASSERT_EQ(runCli(folder, {"merge", stem}), 0);
+    for (const char* ending : {".state.lx", ".image.lx", ".status.lx.xml", ".moments.lx"}) {
+        fs::remove(stem + ending);
+    }
+    ASSERT_EQ(runCli(folder, {"render", stem, "--frames", "1", "--quiet"}), 0);
+    const std::string state = readFile(stem + ".state.lx");
+    std::string err;
+    EXPECT_EQ(runCli(folder, {"merge", stem}, nullptr, &err), 1);
+    EXPECT_NE(err.find("holds a render that was not merged from shards"), std::string::npos) << err;
+    EXPECT_EQ(readFile(stem + ".state.lx"), state);
 }
 
 // A shard stopped and continued in a later run renders what it renders uninterrupted.
@@ -284,13 +307,66 @@ TEST(CliFarm, AShardStoppedAndContinuedEqualsOneRunOfTheShard) {
     EXPECT_EQ(partsState.getState().getSamplingControl().getFrameCount(), 11);
 }
 
-TEST(CliFarm, AShardNeedsFrameIndexedSamplingAndItsOwnFrames) {
+// A shard whose machine died is run again and goes on from its last save: the frames it had
+// rendered after that save are rendered again, exactly as before.
+TEST(CliFarm, AKilledShardRunAgainEqualsAShardThatWasNeverKilled) {
+    TestFolder folder;
+    const std::string killed = addFarmRender(folder, "killed", true, 96, 64);
+    {
+        CliProcess render(
+            folder, {"render", killed, "--shard", "1/3", "--threads", "1", "--save-interval", "0"});
+        ASSERT_TRUE(render.waitForOutput("frame 3 rendered")) << render.getOut();
+        // Saves come at every new second: this one falls after at least one of them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        render.signal(SIGKILL);
+        render.wait();
+    }
+    ASSERT_EQ(runCli(folder, {"render", killed, "--shard", "1/3", "--frames", "2", "--quiet"}), 0);
+    const std::string killedStem = killed + ".shard-1-of-3";
+    const control::test::SavedStateBytes killedState(readFile(killedStem + ".state.lx"));
+    const std::int32_t frame = killedState.getState().getSamplingControl().getFrameCount();
+    ASSERT_EQ((frame - 1) % 3, 0);
+
+    const std::string whole = addFarmRender(folder, "whole", true, 96, 64);
+    ASSERT_EQ(runCli(folder, {"render", whole, "--shard", "1/3", "--frames",
+                              std::to_string((frame - 1) / 3), "--quiet"}),
+              0);
+    const std::string wholeStem = whole + ".shard-1-of-3";
+    EXPECT_EQ(readFile(wholeStem + ".image.lx"), readFile(killedStem + ".image.lx"));
+    EXPECT_EQ(readFile(wholeStem + ".moments.lx"), readFile(killedStem + ".moments.lx"));
+    EXPECT_EQ(
+        control::test::SavedStateBytes(readFile(wholeStem + ".state.lx")).withoutSessionCount(),
+        killedState.withoutSessionCount());
+}
+
+TEST(CliFarm, AShardNeedsFrameIndexedSamplingItsOwnFramesAndUnchangedFiles) {
     TestFolder folder;
     const std::string stem = addFarmRender(folder, "plain", false);
     std::string err;
     EXPECT_EQ(runCli(folder, {"render", stem, "--shard", "0/2", "--quiet"}, nullptr, &err), 1);
     EXPECT_NE(err.find("a shard needs frame-indexed sampling"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(stem + ".shard-0-of-2.state.lx"));
+
+    // A shard's files taken for another shard's, and a shard whose options changed.
+    const std::string farm = addFarmRender(folder, "farm");
+    renderShards(folder, farm, 2, 1);
+    for (const char* ending : {".state.lx", ".image.lx", ".status.lx.xml", ".moments.lx"}) {
+        fs::copy_file(farm + ".shard-0-of-2" + ending, farm + ".shard-0-of-3" + ending);
+    }
+    EXPECT_EQ(runCli(folder, {"render", farm, "--shard", "0/3", "--quiet"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("the saved state of shard 0 of 3 is at frame 2, which is not one of the "
+                       "shard's frames"),
+              std::string::npos)
+        << err;
+    std::string options = readFile(farm + ".options.lx.xml");
+    options.replace(options.find("<photonMapSize type='dwordsigned'>2000"), 38,
+                    "<photonMapSize type='dwordsigned'>1000");
+    writeFile(farm + ".options.lx.xml", options);
+    const std::string state = readFile(farm + ".shard-1-of-2.state.lx");
+    EXPECT_EQ(runCli(folder, {"render", farm, "--shard", "1/2", "--quiet"}, nullptr, &err), 1);
+    EXPECT_NE(err.find("the options file has changed since shard 1 of 2 began"), std::string::npos)
+        << err;
+    EXPECT_EQ(readFile(farm + ".shard-1-of-2.state.lx"), state);
 }
 
 // Options files without the frame-indexed item render exactly as before the item existed: the
