@@ -1,8 +1,8 @@
 // The merge of a render's shards (`lumicorder2-cli merge`): 64 shards of a 1920 × 1080 image,
 // each with one sample in every pixel, are written into a temporary folder as shards save them
 // (state, image, moments and status with its shard record), and `RenderMerge::merge` is timed.
-// The peak resident memory of the process after the merges is reported beside the time (the
-// counter "peak_MB"); the merge reads one shard at a time, so it stays a fixed multiple of one
+// The merge runs in a child process, whose peak resident memory is reported beside the time (the
+// counter "peak_MB"); the merge reads a few shards at a time, so it stays a fixed multiple of one
 // image whatever the number of shards. LUMICORDER2_MERGE_SHARDS sets the shard count. A second
 // benchmark times what frame-indexed sampling adds to a frame.
 
@@ -23,8 +23,10 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +66,32 @@ public:
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         stem_ = (folder_ / "still").string();
+        // Written by a child process, so that the memory it takes is not counted in the
+        // merge's, which runs in a child of this process.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            writeShards(count);
+            ::_exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            throw std::runtime_error("couldnt write the shards");
+        }
+    }
+
+    ~ShardFolder() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    ShardFolder(const ShardFolder&) = delete;
+    ShardFolder& operator=(const ShardFolder&) = delete;
+
+    const std::string& getStem() const noexcept { return stem_; }
+
+private:
+    void writeShards(int count) const {
         const RenderingOptions options;
         writeFile<korvane::utility::XmlSerializerOut>(stem_ + ".options.lx.xml", options);
         std::ofstream(stem_ + ".scene.lx.xml") << "<!-- the shards' scene -->\n";
@@ -105,17 +133,6 @@ public:
         }
     }
 
-    ~ShardFolder() {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
-    ShardFolder(const ShardFolder&) = delete;
-    ShardFolder& operator=(const ShardFolder&) = delete;
-
-    const std::string& getStem() const noexcept { return stem_; }
-
-private:
     fs::path folder_;
     std::string stem_;
 };
@@ -124,22 +141,30 @@ void mergeShards(benchmark::State& state) {
     const int count = shardCount();
     const ShardFolder folder(count);
     for (auto _ : state) {
-        const lumicorder2::control::RenderMerge::Report report =
-            lumicorder2::control::RenderMerge::merge(folder.getStem(), false);
-        if (static_cast<int>(report.merged.size()) != count) {
-            state.SkipWithError("not every shard was merged");
+        // In a child process of its own, so that its peak memory is the merge's alone.
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const lumicorder2::control::RenderMerge::Report report =
+                lumicorder2::control::RenderMerge::merge(folder.getStem(), false);
+            ::_exit(static_cast<int>(report.merged.size()) == count ? 0 : 1);
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the merge failed");
             return;
         }
-        benchmark::DoNotOptimize(report.nextFrame);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.counters["shards"] = count;
+        // ru_maxrss is in kilobytes on Linux.
+        state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     }
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    state.counters["shards"] = count;
-    // ru_maxrss is in kilobytes on Linux.
-    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-BENCHMARK(mergeShards)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(mergeShards)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 // What frame-indexed sampling adds to every frame: placing the sampling control at the frame's
 // numbers, twice (before the frame and for the next one).
