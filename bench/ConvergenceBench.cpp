@@ -11,7 +11,8 @@
 //
 // Then a render with the k-nearest gather (photon radius alpha 1, the behaviour before
 // progressive gathers) and one with progressive gathers (alpha 2/3) are timed, and at a few
-// time points their errors are printed, with the time each needs to reach 3 %.
+// time points their errors are printed, with the time from which on each stays within 3 % (to
+// the end of the run; every frame is measured).
 //
 // The error is the relative RMSE of 4 × 4 pixel blocks of the luminance means (the RMS
 // difference over the mean block; blocks, so that the references' own noise per pixel does not
@@ -152,6 +153,7 @@ const BlockImage& twinReference() {
             "noise %.4f of the mean block\n",
             samples, threads, std::chrono::duration<double>(Clock::now() - start).count(),
             self.referenceNoise);
+        std::fflush(stdout);
         return image;
     }();
     return blocks;
@@ -172,9 +174,20 @@ const BlockImage& ownReference() {
             "the twin %.4f\n",
             frames, std::chrono::duration<double>(Clock::now() - start).count(),
             against.getOwnError());
+        std::fflush(stdout);
         return render.getBlocks();
     }();
     return blocks;
+}
+
+/// The time from which on an error stays within the goal: set where it comes within, cleared
+/// where it leaves it again (noise takes a render across the goal more than once).
+void reachGoal(double error, double seconds, double& goalSeconds) {
+    if (error > errorGoal) {
+        goalSeconds = -1.0;
+    } else if (goalSeconds < 0.0) {
+        goalSeconds = seconds;
+    }
 }
 
 /// One timed run with alpha = range(0) / 1000.
@@ -195,28 +208,23 @@ void BM_ErrorAgainstTime(benchmark::State& state) {
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             const bool isAtPoint =
                 nextPoint < std::size(timePoints) && seconds >= timePoints[nextPoint];
-            if (twinGoalSeconds < 0.0 || ownGoalSeconds < 0.0 || isAtPoint) {
-                const BlockImage blocks = render.getBlocks();
-                const double twinError =
-                    lumicorder2::test::compareBlocks(blocks, twinReference()).getOwnError();
-                const double ownError =
-                    lumicorder2::test::compareBlocks(blocks, ownReference()).relativeRmse;
-                if (twinGoalSeconds < 0.0 && twinError <= errorGoal) {
-                    twinGoalSeconds = seconds;
-                }
-                if (ownGoalSeconds < 0.0 && ownError <= errorGoal) {
-                    ownGoalSeconds = seconds;
-                }
-                if (isAtPoint) {
-                    std::printf(
-                        "  %6.1f s  %6d frames  relative RMSE against the twin %.4f, "
-                        "against the long render %.4f\n",
-                        seconds, render.getFrames(), twinError, ownError);
-                    const std::string at = std::to_string(int(timePoints[nextPoint])) + "s";
-                    state.counters["twin_rmse_at_" + at] = twinError;
-                    state.counters["own_rmse_at_" + at] = ownError;
-                    ++nextPoint;
-                }
+            const BlockImage blocks = render.getBlocks();
+            const double twinError =
+                lumicorder2::test::compareBlocks(blocks, twinReference()).getOwnError();
+            const double ownError =
+                lumicorder2::test::compareBlocks(blocks, ownReference()).relativeRmse;
+            reachGoal(twinError, seconds, twinGoalSeconds);
+            reachGoal(ownError, seconds, ownGoalSeconds);
+            if (isAtPoint) {
+                std::printf(
+                    "  %6.1f s  %6d frames  relative RMSE against the twin %.4f, "
+                    "against the long render %.4f\n",
+                    seconds, render.getFrames(), twinError, ownError);
+                std::fflush(stdout);
+                const std::string at = std::to_string(int(timePoints[nextPoint])) + "s";
+                state.counters["twin_rmse_at_" + at] = twinError;
+                state.counters["own_rmse_at_" + at] = ownError;
+                ++nextPoint;
             }
             if (seconds >= runSeconds) {
                 break;
