@@ -7,11 +7,14 @@
 #include "transport/OctreeVisitorPhoton.hpp"
 #include "utility/Logger.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -260,10 +263,22 @@ void PhotonMap::build() {
     auto octree =
         std::make_unique<Octree<Photon>>(lower_, getCubeSize(), maxItemCount, maxLevelCount);
     const OctreeVisitorPhoton agent;
-    for (std::size_t i = photons_.size(); i-- > 0;) {
-        // A photon outside the cube (a position that is not a number) is left out.
-        octree->insert(&photons_[i], agent);
-    }
+    // The photons from the last to the first; a photon outside the cube (a position that is not
+    // a number) is left out. The subtrees of the root's subcells are built at once.
+    const std::size_t count = photons_.size();
+    octree->insertAll(
+        count, [&](std::size_t i) { return &photons_[count - 1 - i]; }, agent,
+        [](int tasks, const std::function<void(int)>& body) {
+#ifdef LUMICORDER2_OWN_THREADS
+            // Built for ThreadSanitizer, which cannot see oneTBB's synchronisation: the
+            // subtrees are built on this thread, which gives the same tree.
+            for (int task = 0; task < tasks; ++task) {
+                body(task);
+            }
+#else
+            tbb::parallel_for(0, tasks, [&body](int task) { body(task); });
+#endif
+        });
     std::int32_t byteSize = 0;
     std::int32_t leafCount = 0;
     std::int32_t itemCount = 0;
