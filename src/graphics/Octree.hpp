@@ -4,7 +4,9 @@
 #include "graphics/OctreeVisitorT.hpp"
 #include "graphics/Vector3f.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 
 namespace korvane::graphics {
@@ -37,6 +39,15 @@ public:
     /// one copy per leaf.
     virtual bool insert(const T* item, const OctreeVisitorT<T>& agent) {
         return root_.insert(item, agent);
+    }
+
+    /// Inserts item(0) to item(count - 1) in that order, the subtrees of the root's subcells as
+    /// tasks of `run` (see OctreeRoot::insertAll): the same tree as `insert` for each in turn.
+    /// Returns how many it stored.
+    std::size_t insertAll(std::size_t count, const std::function<const T*(std::size_t)>& item,
+                          const OctreeVisitorT<T>& agent, const OctreeTaskRunner& run) {
+        return root_.insertAll(
+            count, [&item](std::size_t i) -> const void* { return item(i); }, agent, run);
     }
 
     /// Removes the item from every leaf; true when it was found. Cells left empty are deleted.

@@ -83,6 +83,11 @@ void OctreeBranch::print(const OctreeData& data, int indent, std::ostream& strea
     }
 }
 
+void OctreeBranch::insertIntoSubcell(const OctreeData& data, int index, const OctreeVisitor& agent,
+                                     const void* item) {
+    insertInto(OctreeData(data, index), subcells_[static_cast<std::size_t>(index)], agent, item);
+}
+
 const OctreeCell* OctreeBranch::getSubcell(int index) const {
     if (index < 0 || index >= subcellCount) {
         return nullptr;

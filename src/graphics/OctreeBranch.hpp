@@ -34,6 +34,12 @@ public:
     /// Subcell `index` (0..7), or null when it is empty or the index is out of range.
     const OctreeCell* getSubcell(int index) const;
 
+    /// Inserts `item` into subcell `index` (0..7) alone, as `insert` does for each subcell the
+    /// agent places it in; `data` is this branch's. Changes that subcell's subtree only, so
+    /// calls for different subcells may run on different threads at once.
+    void insertIntoSubcell(const OctreeData& data, int index, const OctreeVisitor& agent,
+                           const void* item);
+
 private:
     std::array<std::unique_ptr<OctreeCell>, subcellCount> subcells_;
 };

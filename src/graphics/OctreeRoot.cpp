@@ -1,10 +1,13 @@
 #include "graphics/OctreeRoot.hpp"
 
+#include "graphics/OctreeBranch.hpp"
 #include "graphics/OctreeCell.hpp"
 #include "graphics/OctreeVisitor.hpp"
 
+#include <array>
 #include <locale>
 #include <ostream>
+#include <vector>
 
 namespace korvane::graphics {
 
@@ -56,6 +59,49 @@ bool OctreeRoot::insert(const void* item, const OctreeVisitor& agent) {
     }
     OctreeCell::insertInto(data_, cell_, agent, item);
     return true;
+}
+
+std::size_t OctreeRoot::insertAll(std::size_t count,
+                                  const std::function<const void*(std::size_t)>& item,
+                                  const OctreeVisitor& agent, const OctreeTaskRunner& run) {
+    std::size_t stored = 0;
+    std::size_t next = 0;
+    auto* branch = dynamic_cast<OctreeBranch*>(cell_.get());
+    // While the root is a leaf, items go in one by one: the one that splits it re-inserts the
+    // leaf's items in an order that is part of the tree.
+    for (; next < count && branch == nullptr; ++next) {
+        if (insert(item(next), agent)) {
+            ++stored;
+        }
+        branch = dynamic_cast<OctreeBranch*>(cell_.get());
+    }
+    if (next == count) {
+        return stored;
+    }
+    // A branch hands each item to the subcells it overlaps, from 7 down to 0; each subtree
+    // sees its own items in their order whichever subtree takes them first.
+    constexpr int subcellCount = OctreeBranch::subcellCount;
+    std::array<std::vector<const void*>, subcellCount> subcellItems;
+    const OctreeBound& bound = data_.getBound();
+    for (; next < count; ++next) {
+        const void* const nextItem = item(next);
+        if (!agent.isOverlappingCell(nextItem, bound.getPosition(), bound.getSize())) {
+            continue;
+        }
+        ++stored;
+        const unsigned overlaps = agent.getSubcellOverlaps(nextItem, bound.getCentre());
+        for (int subcell = subcellCount - 1; subcell >= 0; --subcell) {
+            if (((overlaps >> subcell) & 1u) != 0) {
+                subcellItems[static_cast<std::size_t>(subcell)].push_back(nextItem);
+            }
+        }
+    }
+    run(subcellCount, [&](int subcell) {
+        for (const void* subcellItem : subcellItems[static_cast<std::size_t>(subcell)]) {
+            branch->insertIntoSubcell(data_, subcell, agent, subcellItem);
+        }
+    });
+    return stored;
 }
 
 bool OctreeRoot::remove(const void* item) {

@@ -2,7 +2,9 @@
 
 #include "graphics/OctreeData.hpp"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 
@@ -10,6 +12,10 @@ namespace korvane::graphics {
 
 class OctreeCell;
 class OctreeVisitor;
+
+/// Runs body(index) for every index in [0, count) and returns when all have run; the bodies may
+/// run on several threads at once.
+using OctreeTaskRunner = std::function<void(int count, const std::function<void(int index)>& body)>;
 
 /// The untyped core of an octree: the data of the root cube and the owned root cell (null while
 /// the tree is empty). Insertion, removal and queries start here; `Octree<T>` puts a typed face
@@ -33,6 +39,15 @@ public:
 
     /// Stores `item` if the agent places it in the root cube; returns whether it did.
     bool insert(const void* item, const OctreeVisitor& agent);
+
+    /// Inserts item(0) to item(count - 1) in that order and returns how many it stored: the
+    /// same tree as
+    /// `insert` for each in turn. Once the root is a branch, the subtrees of its subcells,
+    /// which do not depend on each other, each take their items in order as tasks of `run`,
+    /// with the agent called on several threads at once. A failure in a task (memory) leaves
+    /// the tree with part of the items, as a failing `insert` would.
+    std::size_t insertAll(std::size_t count, const std::function<const void*(std::size_t)>& item,
+                          const OctreeVisitor& agent, const OctreeTaskRunner& run);
 
     /// Removes every occurrence of `item`; returns whether there was any.
     bool remove(const void* item);

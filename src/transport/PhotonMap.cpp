@@ -7,11 +7,14 @@
 #include "transport/OctreeVisitorPhoton.hpp"
 #include "utility/Logger.hpp"
 
+#include <tbb/parallel_for.h>
+
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -65,11 +68,6 @@ std::uint32_t indexOf(Key key) noexcept {
     return static_cast<std::uint32_t>(key);
 }
 
-/// The lanes of a group of four that lie in [0, count), as a mask.
-unsigned laneMask(std::size_t count) noexcept {
-    return count >= 4 ? 0xFu : (1u << count) - 1u;
-}
-
 #if !defined(__SSE2__)
 
 /// The key of a photon at squared distance `distance2` (never negative nor not a number); the
@@ -79,6 +77,11 @@ Key keyOf(float distance2, std::uint32_t index) noexcept {
 }
 
 #else
+
+/// The lanes of a group of four that lie in [0, count), as a mask.
+unsigned laneMask(std::size_t count) noexcept {
+    return count >= 4 ? 0xFu : (1u << count) - 1u;
+}
 
 /// The number of lanes set in a mask of four.
 constexpr std::array<std::uint8_t, 16> laneCount{0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
@@ -97,11 +100,16 @@ inline void appendKeys(__m128i low, __m128i high, unsigned mask, Key* found, std
         alignas(16) Key keys[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(keys), low);
         _mm_store_si128(reinterpret_cast<__m128i*>(keys + 2), high);
+        // Each key goes to the next free place; a lane not set is overwritten by the next.
         std::size_t n = 0;
-        for (unsigned lane = 0; lane < 4; ++lane) {
-            to[n] = keys[lane];
-            n += (mask >> lane) & 1u;
-        }
+        to[n] = keys[0];
+        n += mask & 1u;
+        to[n] = keys[1];
+        n += (mask >> 1) & 1u;
+        to[n] = keys[2];
+        n += (mask >> 2) & 1u;
+        to[n] = keys[3];
+        n += (mask >> 3) & 1u;
         stored += n;
     }
     stored = std::min(stored, limit);
@@ -125,28 +133,37 @@ void collectRange(const float* xs, const float* ys, const float* zs, const std::
     const __m128 qz = _mm_set1_ps(q.getZ());
     const __m128 inner = _mm_set1_ps(innerSquared);
     const __m128 outer = _mm_set1_ps(outerSquared);
-    for (std::size_t i = 0; i < count; i += 4) {
+    // One group of four from photon i on, of which the lanes of `lanes` are in the range;
+    // false once the count has passed the limit.
+    const auto group = [&](std::size_t i, unsigned lanes) {
         const __m128 dx = _mm_sub_ps(_mm_loadu_ps(xs + i), qx);
         const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ys + i), qy);
         const __m128 dz = _mm_sub_ps(_mm_loadu_ps(zs + i), qz);
         const __m128 d2 =
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
-        unsigned mask = laneMask(count - i);
+        unsigned mask = lanes;
         if (!isEntire) {
             mask &= static_cast<unsigned>(
                 _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(inner, d2), _mm_cmplt_ps(d2, outer))));
         }
         if (mask == 0u) {
-            continue;
+            return true;
         }
         const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i));
         const __m128i bits = _mm_castps_si128(d2);
         appendKeys(_mm_unpacklo_epi32(index, bits), _mm_unpackhi_epi32(index, bits), mask, found,
                    stored, limit);
         met += laneCount[mask];
-        if (met > limit) {
+        return met <= limit;
+    };
+    const std::size_t whole = count & ~std::size_t{3};
+    for (std::size_t i = 0; i < whole; i += 4) {
+        if (!group(i, 0xFu)) {
             return;
         }
+    }
+    if (whole < count) {
+        group(whole, laneMask(count - whole));
     }
 #else
     for (std::size_t i = 0; i < count; ++i) {
@@ -174,19 +191,26 @@ std::size_t selectShell(const Key* from, std::size_t count, float innerSquared, 
 #if defined(__SSE2__)
     const __m128 inner = _mm_set1_ps(innerSquared);
     const __m128 outer = _mm_set1_ps(outerSquared);
-    for (std::size_t i = 0; i < count; i += 4) {
+    // One group of four keys from key i on, of which the lanes of `lanes` are in the list.
+    const auto group = [&](std::size_t i, unsigned lanes) {
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 2));
         // The distances are the upper halves of the keys.
         const __m128 d2 =
             _mm_shuffle_ps(_mm_castsi128_ps(low), _mm_castsi128_ps(high), _MM_SHUFFLE(3, 1, 3, 1));
-        const unsigned mask =
-            laneMask(count - i) & static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(
-                                      _mm_cmple_ps(inner, d2), _mm_cmplt_ps(d2, outer))));
+        const unsigned mask = lanes & static_cast<unsigned>(_mm_movemask_ps(_mm_and_ps(
+                                          _mm_cmple_ps(inner, d2), _mm_cmplt_ps(d2, outer))));
         if (mask != 0u) {
             appendKeys(low, high, mask, found, stored, limit);
             met += laneCount[mask];
         }
+    };
+    const std::size_t whole = count & ~std::size_t{3};
+    for (std::size_t i = 0; i < whole; i += 4) {
+        group(i, 0xFu);
+    }
+    if (whole < count) {
+        group(whole, laneMask(count - whole));
     }
 #else
     for (std::size_t i = 0; i < count; ++i) {
@@ -260,10 +284,22 @@ void PhotonMap::build() {
     auto octree =
         std::make_unique<Octree<Photon>>(lower_, getCubeSize(), maxItemCount, maxLevelCount);
     const OctreeVisitorPhoton agent;
-    for (std::size_t i = photons_.size(); i-- > 0;) {
-        // A photon outside the cube (a position that is not a number) is left out.
-        octree->insert(&photons_[i], agent);
-    }
+    // The photons from the last to the first; a photon outside the cube (a position that is not
+    // a number) is left out. The subtrees of the root's subcells are built at once.
+    const std::size_t count = photons_.size();
+    octree->insertAll(
+        count, [&](std::size_t i) { return &photons_[count - 1 - i]; }, agent,
+        [](int tasks, const std::function<void(int)>& body) {
+#ifdef LUMICORDER2_OWN_THREADS
+            // Built for ThreadSanitizer, which cannot see oneTBB's synchronisation: the
+            // subtrees are built on this thread, which gives the same tree.
+            for (int task = 0; task < tasks; ++task) {
+                body(task);
+            }
+#else
+            tbb::parallel_for(0, tasks, [&body](int task) { body(task); });
+#endif
+        });
     std::int32_t byteSize = 0;
     std::int32_t leafCount = 0;
     std::int32_t itemCount = 0;

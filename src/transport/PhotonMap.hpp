@@ -35,9 +35,10 @@ namespace lumicorder2::transport {
 /// photons, gathered from the octree once (again only when a shell leaves it), whose radius
 /// comes from the density of the leaf the query point falls in.
 ///
-/// Life of a frame, on the render thread: `clear`, `addPhoton` for each photon, `build`. Then,
-/// until the next `clear`, the map does not change and any number of threads may `gather` at
-/// once, each with its own `PhotonMapBuffers`; a gather is bit for bit the same on every
+/// Life of a frame, on the render thread: `clear`, `addPhoton` for each photon, `build` (which
+/// builds the subtrees of the octree's root on oneTBB's workers, the same tree as one by one).
+/// Then, until the next `clear`, the map does not change and any number of threads may `gather`
+/// at once, each with its own `PhotonMapBuffers`; a gather is bit for bit the same on every
 /// thread. The photon array is reserved to the capacity at construction and never grows past
 /// it, so the octree's pointers into it stay valid. Not copyable.
 class PhotonMap {

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <new>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -470,6 +473,114 @@ TEST(Octree, FailureWhileSplittingLeavesTheLeafAsItWas) {
     EXPECT_THROW(tree.insert(&b, FailingAgent()), std::bad_alloc);
     EXPECT_EQ(leaf, tree.getRoot().getCell());
     EXPECT_EQ((std::vector<const void*>{&a}), itemsOf(tree.getRoot().getCell()));
+}
+
+/// The items of the tree's leaves in visiting order (subcells from 7 down to 0), a null after
+/// each leaf's.
+void appendLeafItems(const OctreeCell* cell, std::vector<const void*>& items) {
+    if (const OctreeBranch* branch = asBranch(cell)) {
+        for (int i = 7; i >= 0; --i) {
+            appendLeafItems(branch->getSubcell(i), items);
+        }
+    } else if (cell != nullptr) {
+        for (const void* item : itemsOf(cell)) {
+            items.push_back(item);
+        }
+        items.push_back(nullptr);
+    }
+}
+
+/// The cells (printed) and the leaves' items in order: equal for equal trees.
+template <class T>
+std::pair<std::string, std::vector<const void*>> layoutOf(const Octree<T>& tree) {
+    std::ostringstream text;
+    tree.print(text);
+    std::vector<const void*> items;
+    appendLeafItems(tree.getRoot().getCell(), items);
+    return {text.str(), items};
+}
+
+TEST(Octree, InsertAllBuildsTheTreeOfInsertingOneByOne) {
+    // The subtrees of the root are built as tasks: run in reverse order on this thread, and each
+    // on a thread of its own. Points that split cells deeply, points inserted twice, boxes that
+    // overlap several subcells, a tree whose root never splits, and items it refuses.
+    const std::vector<std::pair<const char*, OctreeTaskRunner>> runners = {
+        {"reversed",
+         [](int count, const std::function<void(int)>& body) {
+             for (int i = count - 1; i >= 0; --i) {
+                 body(i);
+             }
+         }},
+        {"threads", [](int count, const std::function<void(int)>& body) {
+             std::vector<std::thread> threads;
+             for (int i = 0; i < count; ++i) {
+                 threads.emplace_back([&body, i] { body(i); });
+             }
+             for (std::thread& thread : threads) {
+                 thread.join();
+             }
+         }}};
+
+    struct Case {
+        const char* name;
+        int count;
+        std::int32_t maxItemCount;
+        std::int32_t maxLevelCount;
+        bool isTwice;
+    };
+
+    const Case cases[] = {{"deep", 3000, 4, 12, false},
+                          {"twice", 600, 6, 8, true},
+                          {"unsplit", 5, 8, 4, false},
+                          {"shallow", 800, 2, 3, false}};
+    std::mt19937 generator(71u);
+    std::uniform_real_distribution<float> unit(-0.1f, 1.1f);
+    for (const Case& c : cases) {
+        std::vector<Point> points;
+        for (int i = 0; i < c.count; ++i) {
+            // Clustered near one corner, a part outside the cube.
+            const float t = unit(generator);
+            points.push_back(Point{Vector3f(unit(generator) * t, unit(generator) * t, t)});
+        }
+        std::vector<const Point*> order;
+        for (const Point& point : points) {
+            order.push_back(&point);
+            if (c.isTwice) {
+                order.push_back(&point);
+            }
+        }
+        order.push_back(nullptr);
+        const PointVisitor agent;
+        Octree<Point> expected(Vector3f(), 1.0f, c.maxItemCount, c.maxLevelCount);
+        std::size_t stored = 0;
+        for (const Point* point : order) {
+            stored += expected.insert(point, agent) ? 1 : 0;
+        }
+        for (const auto& [runnerName, runner] : runners) {
+            Octree<Point> tree(Vector3f(), 1.0f, c.maxItemCount, c.maxLevelCount);
+            EXPECT_EQ(stored,
+                      tree.insertAll(
+                          order.size(), [&](std::size_t i) { return order[i]; }, agent, runner))
+                << c.name << " " << runnerName;
+            EXPECT_EQ(layoutOf(expected), layoutOf(tree)) << c.name << " " << runnerName;
+        }
+    }
+    std::vector<Box> boxes;
+    for (int i = 0; i < 400; ++i) {
+        const Vector3f corner(unit(generator), unit(generator), unit(generator));
+        boxes.push_back(Box{corner, corner + Vector3f(0.2f, 0.05f, 0.3f) * unit(generator)});
+    }
+    const BoxAgent boxAgent;
+    Octree<Box> expected(Vector3f(), 1.0f, 3, 6);
+    for (const Box& box : boxes) {
+        expected.insert(&box, boxAgent);
+    }
+    for (const auto& [runnerName, runner] : runners) {
+        Octree<Box> tree(Vector3f(), 1.0f, 3, 6);
+        tree.insertAll(
+            boxes.size(), [&](std::size_t i) { return &boxes[i]; }, boxAgent, runner);
+        EXPECT_EQ(layoutOf(expected), layoutOf(tree)) << "boxes " << runnerName;
+    }
 }
 
 TEST(Octree, PrintWritesOneLinePerCellAfterTheTreeLine) {
