@@ -226,23 +226,36 @@ void RenderDataFiling::syncWriteFilesAndObjects(const std::string& fileNameStem)
 }
 
 void RenderDataFiling::syncMoments() {
-    std::ifstream input(momentsFileName_, std::ios::in | std::ios::binary);
+    // A save renames the moments after the state and the image: a render stopped between those
+    // renames left the moments of the saved state in the temporary file, complete on the disk.
+    for (const std::string& name : {momentsFileName_, momentsFileName_ + temporaryFileEnding}) {
+        if (readMomentsOfState(name)) {
+            return;
+        }
+    }
+    logText("no pixel moments file of the saved state, error estimates start afresh");
+}
+
+bool RenderDataFiling::readMomentsOfState(const std::string& fileName) {
+    std::ifstream input(fileName, std::ios::in | std::ios::binary);
     if (!input.is_open()) {
-        logText("no pixel moments file, error estimates start afresh");
-        return;
+        return false;
     }
     try {
         imaging::PixelMoments moments;
         moments.readFile(input);
         if (moments.getFrameCount() != state_.getSamplingControl().getFrameCount() ||
             moments.getWidth() != image_.getWidth() || moments.getHeight() != image_.getHeight()) {
-            logText("pixel moments file belongs to another save, error estimates start afresh");
-            return;
+            Logger log;
+            log << "pixel moments file belongs to another save:  " << fileName;
+            return false;
         }
         state_.getImageAccumulation().setMoments(moments);
+        return true;
     } catch (const Exception& exception) {
         Logger log;
-        log << "pixel moments file not read, error estimates start afresh:  " << exception.what();
+        log << "pixel moments file not read:  " << fileName << ":  " << exception.what();
+        return false;
     }
 }
 
@@ -293,8 +306,7 @@ void RenderDataFiling::writeFiles() {
     std::string errorText;
     bool isFailed = true;
     try {
-        writeStateAndImageFiles();
-        writeMomentsFile();
+        writeStateImageAndMomentsFiles();
         writeStatusFile();
         isFailed = false;
     } catch (...) {
@@ -309,7 +321,7 @@ void RenderDataFiling::writeFiles() {
     saveErrorText_ = std::move(errorText);
 }
 
-void RenderDataFiling::writeStateAndImageFiles() {
+void RenderDataFiling::writeStateImageAndMomentsFiles() {
     clearTemporaryFiles();
     AtomicFileWriter stateWriter(stateFileName_, temporaryFileEnding);
     stateWriter.write(toBytes(*stateSnapshot_));
@@ -317,12 +329,20 @@ void RenderDataFiling::writeStateAndImageFiles() {
     AtomicFileWriter imageWriter(imageFileName_, temporaryFileEnding);
     imageWriter.write(toBytes(*imageSnapshot_));
     imageWriter.finish();
+    imaging::PixelMoments moments = stateSnapshot_->getImageAccumulation().getMoments();
+    moments.setFrameCount(stateSnapshot_->getSamplingControl().getFrameCount());
+    AtomicFileWriter momentsWriter(momentsFileName_, temporaryFileEnding);
+    momentsWriter.write(moments.toBytes());
+    momentsWriter.finish();
 
-    // Both complete on the disk before either replaces its old file, the state first.
+    // All three complete on the disk before any replaces its old file, the state first; the
+    // moments go last, so that a stop between the renames finds them in their temporary file.
     stateWriter.commit();
     logText("saved state render data");
     imageWriter.commit();
     logText("saved image render data");
+    momentsWriter.commit();
+    logText("saved pixel moments render data");
 }
 
 void RenderDataFiling::clearTemporaryFiles() {
@@ -332,6 +352,7 @@ void RenderDataFiling::clearTemporaryFiles() {
         AtomicFileWriter::commitTemporary(imageFileName_, temporaryFileEnding);
     }
     // The image's first: an image temporary file left alone would count as a pending rename.
+    AtomicFileWriter::removeTemporary(momentsFileName_, temporaryFileEnding);
     AtomicFileWriter::removeTemporary(imageFileName_, temporaryFileEnding);
     AtomicFileWriter::removeTemporary(stateFileName_, temporaryFileEnding);
 }
@@ -341,13 +362,6 @@ void RenderDataFiling::writeStatusFile() {
     korvane::utility::writeObject<korvane::utility::XmlSerializerOut>(stream, *statusSnapshot_);
     AtomicFileWriter::writeWhole(statusFileName_, temporaryFileEnding, stream.view());
     logText("saved status render data");
-}
-
-void RenderDataFiling::writeMomentsFile() {
-    imaging::PixelMoments moments = stateSnapshot_->getImageAccumulation().getMoments();
-    moments.setFrameCount(stateSnapshot_->getSamplingControl().getFrameCount());
-    AtomicFileWriter::writeWhole(momentsFileName_, temporaryFileEnding, moments.toBytes());
-    logText("saved pixel moments render data");
 }
 
 }  // namespace lumicorder2::control

@@ -144,21 +144,21 @@ protected:
     /// snapshots on every way out. An exception is logged as "***  " and its text and kept for
     /// `getSaveErrorText`; the files not yet renamed keep their previous save.
     virtual void writeFiles();
-    /// `clearTemporaryFiles`, then writes the state and image snapshots to their temporary
-    /// files and renames them over the saved pair, state first.
-    virtual void writeStateAndImageFiles();
+    /// `clearTemporaryFiles`, then writes the state and image snapshots and the state's moments
+    /// to their temporary files and renames them over the saved ones: state, image, moments.
+    virtual void writeStateImageAndMomentsFiles();
     /// Completes the rename of an interrupted save (the roll-forward rule) and removes other
     /// leftover temporary files of state and image, so that the saved pair stays whole at every
     /// moment of the save that follows.
     virtual void clearTemporaryFiles();
     /// Writes the status snapshot to its temporary file and renames it over the saved one.
     virtual void writeStatusFile();
-    /// Writes the moments of the state snapshot, marked with its frame count, atomically.
-    virtual void writeMomentsFile();
-    /// Gives the continued state the moments of its companion file when that file belongs to
-    /// the same frame; a missing, unreadable or older one is left, and the error estimates
-    /// start afresh (logged).
+    /// Gives the continued state the moments of its companion file, or of that file's temporary
+    /// file, when it belongs to the same frame; a missing, unreadable or older one is left, and
+    /// the error estimates start afresh (logged).
     virtual void syncMoments();
+    /// Whether the moments file `fileName` belongs to the continued state; if so, they are set.
+    bool readMomentsOfState(const std::string& fileName);
 
     /// A shard's checks, its first frame and the record of its files (see the constructor).
     virtual void syncShard(const std::string& fileNameStem);

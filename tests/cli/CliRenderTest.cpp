@@ -110,6 +110,25 @@ TEST(CliRender, ContinuingInANewProcessMatchesOneRun) {
     }
 }
 
+TEST(CliRender, ARenderStoppedBetweenItsImageAndMomentsRenamesKeepsItsMoments) {
+    TestFolder folder;
+    const std::string split = folder.addTinyRender("split", 24, 16);
+    const std::string whole = folder.addTinyRender("whole", 24, 16);
+    ASSERT_EQ(runCli(folder, {"render", split, "--frames", "2", "--quiet"}), 0);
+    const std::string olderMoments = readFile(split + ".moments.lx");
+    ASSERT_EQ(runCli(folder, {"render", split, "--frames", "1", "--quiet"}), 0);
+    // The save of frame 3 as a stop between its renames leaves it: state and image renamed,
+    // the moments still in their temporary file beside the older ones.
+    std::filesystem::rename(split + ".moments.lx", split + ".moments.lx.saving");
+    writeFile(split + ".moments.lx", olderMoments);
+
+    ASSERT_EQ(runCli(folder, {"render", split, "--frames", "2", "--quiet"}), 0);
+    ASSERT_EQ(runCli(folder, {"render", whole, "--frames", "5", "--quiet"}), 0);
+    EXPECT_TRUE(readFile(split + ".moments.lx") == readFile(whole + ".moments.lx"))
+        << "the moments files differ";
+    EXPECT_FALSE(std::filesystem::exists(split + ".moments.lx.saving"));
+}
+
 TEST(CliRender, RunsToCompletionAndThenHasNothingLeftToDo) {
     TestFolder folder;
     const std::string stem = folder.addTinyRender("render");

@@ -357,9 +357,9 @@ public:
     using RenderDataFiling::RenderDataFiling;
 
 protected:
-    void writeStateAndImageFiles() override {
+    void writeStateImageAndMomentsFiles() override {
         clearTemporaryFiles();
-        throw Exception("stopped", "test", "writeStateAndImageFiles");
+        throw Exception("stopped", "test", "writeStateImageAndMomentsFiles");
     }
 };
 
