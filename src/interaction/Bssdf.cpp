@@ -35,6 +35,26 @@ Light Bssdf::getScattering(int component, const UnitVector3f& incoming,
     if (transparency_ == 0.0f) {
         return Brdf::getScattering(component, incoming, outgoing);
     }
+    // The light that eye paths carry back along −outgoing and continue along −incoming
+    // (radiometry.md R10): the sampler's lobe for that path, and, where the light crosses
+    // the surface, the radiance change of refraction, (n where it goes ÷ n where it comes
+    // from)².
+    const Light lobe = getSampledScattering(component, -outgoing, -incoming);
+    const UnitVector3f& normal = getNormal();
+    const bool isFromFront = normal.dot(incoming) <= 0.0f;
+    const bool isToFront = normal.dot(outgoing) >= 0.0f;
+    if (isFromFront == isToFront || lobe.isZero()) {
+        return lobe;
+    }
+    const float ratio = isToFront ? relativeIndex_ : 1.0f / relativeIndex_;
+    return lobe * (ratio * ratio);
+}
+
+Light Bssdf::getSampledScattering(int component, const UnitVector3f& incoming,
+                                  const UnitVector3f& outgoing) const noexcept {
+    if (transparency_ == 0.0f) {
+        return Brdf::getScattering(component, incoming, outgoing);
+    }
     const UnitVector3f& normal = getNormal();
     UnitVector3f v = -incoming;
     UnitVector3f o = outgoing;
@@ -47,7 +67,9 @@ Light Bssdf::getScattering(int component, const UnitVector3f& incoming,
         if (isTotal || o.isTotalInternalReflection(normal, relativeIndex_)) {
             factor = 0.0f;
         } else {
-            factor = transmitted;
+            // Arriving in front, the lobe drew its direction there and carried it through,
+            // which packs the solid angle; arriving from behind, the arrival was carried.
+            factor = transmitted * getSampledDensityFactor(incoming, outgoing);
             carryThrough(cosineV < 0.0f ? v : o, normal, relativeIndex_);
         }
     } else {

@@ -23,13 +23,24 @@ public:
     Bssdf& operator=(const Bssdf&) = default;
     ~Bssdf() override;
 
-    /// With transparency 0 as `Brdf`. Otherwise directions on the same side are reflected
-    /// (weighted by 1 − transparency, or by 1 under total internal reflection; two directions
-    /// behind the surface are first mirrored in front of it), and directions on opposite sides
-    /// are transmitted (weighted by the transparency; zero where either direction reflects
-    /// totally).
+    /// With transparency 0 as `Brdf`. Otherwise the radiance scattering of light arriving along
+    /// `incoming` into `outgoing` (radiometry.md R10): getSampledScattering for the path that
+    /// arrives along −outgoing and continues along −incoming, which is how eye paths sample
+    /// this light, times (n_outgoing ÷ n_incoming)² where the two lie on opposite sides (the
+    /// indices of those sides), the change of radiance under refraction. So light leaving the
+    /// glass into a thinner medium loses radiance and light entering it gains, while the power
+    /// that photons carry (sampled as `sampleScattering` draws) passes unchanged.
     Light getScattering(int component, const korvane::graphics::UnitVector3f& incoming,
                         const korvane::graphics::UnitVector3f& outgoing) const noexcept override;
+    /// With transparency 0 as `Brdf`. Otherwise the lobe value whose mean is the density (per
+    /// steradian, the lobe's colour having mean 1) with which sampleScattering draws
+    /// `outgoing` for a path arriving along `incoming`: directions on the same side are
+    /// reflected (weighted by 1 − transparency, or by 1 under total internal reflection; two
+    /// directions behind the surface are first mirrored in front of it), and directions on
+    /// opposite sides are transmitted (weighted by the transparency and
+    /// getSampledDensityFactor; zero where either direction reflects totally).
+    Light getSampledScattering(int component, const korvane::graphics::UnitVector3f& incoming,
+                               const korvane::graphics::UnitVector3f& outgoing) const noexcept;
     /// With transparency 0 as `Brdf`. Otherwise `random` chooses reflection (at or above the
     /// transparency, or always under total internal reflection) or transmission, and is
     /// rescaled to [0, 1) within the chosen part before it is passed to the lobe. Light may

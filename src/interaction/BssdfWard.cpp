@@ -93,6 +93,16 @@ Float01 BssdfWard::cosineFactor(int component, const UnitVector3f& direction) co
     return Float01(std::fabs(getNormal().dot(direction)));
 }
 
+float BssdfWard::getPowerFactor(int component, const UnitVector3f& direction) const noexcept {
+    if (component != specularComponent) {
+        return 1.0f;
+    }
+    // The floor only keeps a direction exactly in the tangent plane finite; adjusted arrival
+    // directions lie at least 1.7e-5 off it.
+    constexpr float smallestCosine = 1e-6f;
+    return 1.0f / std::fmax(std::fabs(getNormal().dot(direction)), smallestCosine);
+}
+
 Light BssdfWard::evaluateComponent(int component, const UnitVector3f& v,
                                    const UnitVector3f& outgoing, float /*cosineOutgoing*/,
                                    float /*cosineV*/) const noexcept {

@@ -51,6 +51,14 @@ public:
     /// The diffuse share of the reflectivity; 1 where the reflectivity is 0.
     float getDiffuseProbability() const noexcept { return diffuseProbability_; }
 
+    /// The factor that turns a component's value times its cosine factor for light arriving
+    /// along `direction` into its value for light arriving as power, whose arrival cosine the
+    /// power already holds (photons, radiometry.md R12): 1 for the diffuse lobe (the cosine
+    /// factor is the cosine), 1 ÷ |cos θ| for the specular lobe (cosine factor 1, the lobe
+    /// holding the cosine itself). Finite for directions in the tangent plane.
+    float getPowerFactor(int component,
+                         const korvane::graphics::UnitVector3f& direction) const noexcept;
+
 protected:
     korvane::utility::Float01 reflectivity() const noexcept override;
     Components components() const noexcept override;

@@ -81,7 +81,9 @@ Light EmitterPathNode::getReflectedToward(const LightStream& incoming, const Uni
     Light sum;
     for (int i = 0; i < components.count && i < Brdf::Components::maximumCount; ++i) {
         if (components.specularities[static_cast<std::size_t>(i)] < limit) {
-            sum += scattering.getScattering(i, arriving, leaving) *
+            // Power goes on as the sampler sends it, unscaled by refraction (radiometry.md
+            // R10): per steradian the sampled lobe times its cosine factor.
+            sum += scattering.getSampledScattering(i, arriving, leaving) *
                    scattering.getCosineFactor(i, leaving) *
                    components.weights[static_cast<std::size_t>(i)];
         }

@@ -62,8 +62,8 @@ public:
     // 24.
     virtual bool isDiffuseSoFar() const noexcept;
     // 25. The stream reflected into `outgoing` through the components whose specularity is
-    // below the limit: (Σ_i scattering_i × cosine_i(outgoing) × weight_i) × reflectivity ⊙
-    // the stream's power, both directions first adjusted.
+    // below the limit: (Σ_i sampled scattering_i × cosine_i(outgoing) × weight_i) ×
+    // reflectivity ⊙ the stream's power, both directions first adjusted.
     virtual Light getReflectedToward(const LightStream& incoming,
                                      const korvane::graphics::UnitVector3f& outgoing,
                                      korvane::utility::Float01c specularityLimit) const noexcept;

@@ -74,9 +74,11 @@ Light EyePathNode::estimateFromPhotons(std::span<const LightStream> photons,
                 Light term = scattering.getScattering(i, arriving, leaving) *
                              (components.weights[static_cast<std::size_t>(i)] *
                               shares[static_cast<std::size_t>(i)]);
-                if (isCosineApplied) {
-                    term *= scattering.getCosineFactor(i, arriving);
-                }
+                // Irradiance streams take the lobe times its cosine factor; photon power
+                // already holds the arrival's cosine (radiometry.md R12, R15).
+                term *= isCosineApplied
+                            ? static_cast<float>(scattering.getCosineFactor(i, arriving))
+                            : scattering.getPowerFactor(i, arriving);
                 sum += term;
             }
         }

@@ -37,16 +37,17 @@ public:
     virtual Light estimateWithCosine(std::span<const LightStream> photons,
                                      const korvane::graphics::UnitVector3f& outgoing,
                                      korvane::utility::Float01c specularityLimit) const noexcept;
-    // 21. estimateFromPhotons without the cosine factor (photon powers).
+    // 21. estimateFromPhotons for photon powers: each lobe times its power factor
+    // (BssdfWard::getPowerFactor) instead of its cosine factor.
     virtual Light estimate(std::span<const LightStream> photons,
                            const korvane::graphics::UnitVector3f& outgoing,
                            korvane::utility::Float01c specularityLimit) const noexcept;
     // 22. The light the streams (each arriving along its direction, toward the surface) send
     // into `outgoing`, through the components whose specularity is below the limit:
     // Σ over streams (last first) of power ⊙ Σ_i weight_i × (1 − idealness_i) × scattering_i
-    // (× cosine_i), times reflectivity ÷ (Σ of those weights); zero when no component is below
-    // the limit. The share 1 − idealness is the part of a component's light that eye paths
-    // estimate here rather than follow.
+    // × (cosine_i, or power factor_i without it), times reflectivity ÷ (Σ of those weights);
+    // zero when no component is below the limit. The share 1 − idealness is the part of a
+    // component's light that eye paths estimate here rather than follow.
     virtual Light estimateFromPhotons(std::span<const LightStream> photons,
                                       const korvane::graphics::UnitVector3f& outgoing,
                                       bool isCosineApplied,

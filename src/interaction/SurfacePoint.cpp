@@ -143,14 +143,12 @@ float SurfacePoint::getContinuationDensity(const ComponentChoice& choice, int co
         return 0.0f;
     }
     const auto index = static_cast<std::size_t>(component);
-    // The lobe's colour has mean 1, so the mean of its value is the density its sampling
-    // follows (docs/radiometry.md R7, R9, R10), around the lobe's own direction; a direction
-    // carried through the surface after sampling lies denser by the refraction's solid-angle
-    // ratio (R17).
+    // The lobe's colour has mean 1, so the mean of its sampled value is the density its
+    // sampling follows (docs/radiometry.md R7, R9, R10), a direction carried through the
+    // surface after sampling included (R17).
     return choice.probabilities[index] * choice.idealness[index] *
-           scattering_.getScattering(component, incoming, outgoing).mean() *
-           scattering_.getCosineFactor(component, outgoing) *
-           scattering_.getSampledDensityFactor(incoming, outgoing);
+           scattering_.getSampledScattering(component, incoming, outgoing).mean() *
+           scattering_.getCosineFactor(component, outgoing);
 }
 
 UnitVector3f SurfacePoint::toCosineDistributed(const UnitVector3f& direction) const noexcept {

@@ -191,6 +191,14 @@ public:
 
     const modelling::ObjectRenderableId& getOutsideId() const noexcept { return outsideId_; }
 
+    /// The refractive index of the medium on the side of the direction, the side being that of
+    /// getSideIds: the outside index, or the inside one where direction · geometric normal < 0
+    /// on a solid.
+    float getRefractiveIndexToward(const korvane::graphics::Vector3f& direction) const noexcept {
+        return isThin_ || direction.dot(geometricNormal_) >= 0.0f ? scattering_.getOutsideIndex()
+                                                                  : scattering_.getInsideIndex();
+    }
+
     const Light& getEmitted() const noexcept { return emission_; }
 
     /// The component probabilities and idealness scatter works with.
@@ -198,7 +206,8 @@ public:
 
     /// The density (per steradian) with which a bounce that continues (chooses component i and
     /// follows it) leaves along `outgoing` for light arriving along `incoming`: probability ×
-    /// idealness × the lobe's mean value × its cosine factor (docs/radiometry.md R17).
+    /// idealness × the mean of the lobe's sampled value (Bssdf::getSampledScattering) × its
+    /// cosine factor (docs/radiometry.md R17).
     float getContinuationDensity(const ComponentChoice& choice, int component,
                                  const korvane::graphics::UnitVector3f& incoming,
                                  const korvane::graphics::UnitVector3f& outgoing) const noexcept;

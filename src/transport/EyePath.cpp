@@ -66,6 +66,10 @@ void EyePath::traceEye(SamplingControlPath& eyePathControl,
     Vector3f continuedFrom;
     float continuationDensity = 0.0f;
     bool hasContinued = false;
+    // The index of the medium the camera sees through, and the radiance scale of light taken
+    // where the path now is (radiometry.md R16b).
+    float cameraIndex = 1.0f;
+    float radianceScale = 1.0f;
     std::int32_t i = 0;
 
     for (;;) {
@@ -78,6 +82,13 @@ void EyePath::traceEye(SamplingControlPath& eyePathControl,
         weight = interaction::Medium(mediaStack.getCurrent())
                      .attenuate(ray.getOrigin(), node.getPosition(), weight);
         arriving = ray.getDirection();
+        const float index = node.getRefractiveIndexToward(-arriving);
+        if (i == 0) {
+            cameraIndex = index;
+        }
+        const float indexRatio = cameraIndex / index;
+        radianceScale = index == cameraIndex ? 1.0f : indexRatio * indexRatio;
+        const Light collecting = radianceScale == 1.0f ? weight : weight * radianceScale;
         const Light emission = node.getEmission(-arriving);
         if (!emission.isZero()) {
             // Behind a continued bounce the emitter points have estimated part of this light
@@ -87,15 +98,15 @@ void EyePath::traceEye(SamplingControlPath& eyePathControl,
                                    continuationDensity, illumination.getDirectPointDensity(
                                                             spacetimeIndex, node, continuedFrom))
                              : 1.0f;
-            result += emission * (weight * misWeight);
+            result += emission * (collecting * misWeight);
         }
 
         // The direct light through the share of the lobes that the path follows, weighted
         // against the emission the path may meet next (radiometry.md R17). It is made at
         // every node, whether the path then ends or goes on, so that its mean is whole.
         const interaction::SurfacePoint::ComponentChoice choice = node.getComponentChoice();
-        result +=
-            illumination.estimateDirectContinued(spacetimeIndex, -arriving, node, buffers) * weight;
+        result += illumination.estimateDirectContinued(spacetimeIndex, -arriving, node, buffers) *
+                  collecting;
 
         eyePathControl.getNodeCoords(i, coords);
         const interaction::SurfacePoint::ScatterResult bounce =
@@ -109,7 +120,7 @@ void EyePath::traceEye(SamplingControlPath& eyePathControl,
                 result +=
                     illumination.estimateRadiance(diffuseControl, spacetimeIndex, specularityLimit,
                                                   -arriving, mediaStack, node, buffers) *
-                    weight;
+                    collecting;
             }
             continuationDensity =
                 node.getContinuationDensity(choice, bounce.component, arriving, ray.getDirection());
@@ -135,7 +146,7 @@ void EyePath::traceEye(SamplingControlPath& eyePathControl,
             light_ +=
                 illumination.estimateRadiance(diffuseControl, spacetimeIndex, specularityLimit,
                                               -arriving, mediaStack, node, buffers) *
-                (weight / endProbability);
+                ((radianceScale == 1.0f ? weight : weight * radianceScale) / endProbability);
         }
     }
     length_ = i;

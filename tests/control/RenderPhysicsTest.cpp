@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,10 @@ struct Render {
         state.setOptions(options);
         state.setImage(&image);
         kernel = std::make_unique<RenderKernel>(scene, options, state, 4);
+        // A target no pixel whose samples differ can meet: every such pixel takes a sample in
+        // every frame, as the standard error over the frames needs (without one, pixels stop
+        // after their 200 samples, and later frames would only repeat their means).
+        state.getImageAccumulation().setNoiseTarget(std::numeric_limits<float>::min());
     }
 
     static test::OptionsItems itemsOf(const Case& c) {
@@ -276,22 +281,51 @@ TEST(RenderPhysics, MirrorAndDielectricSlabsPassTheEmittedRadiance) {
 TEST(RenderPhysics, EmitterInsideGlassMatchesTheReferencePathTracer) {
     // The eye path enters the glass on its way to the emitter, so the continuation it follows
     // is a lobe direction refracted into the glass, weighed by multiple importance sampling
-    // against the emitter points' direct estimate at the entry point. Smooth glass, and glass
-    // so nearly smooth (roughness 0.05) that its lobe is followed almost always but not
-    // always.
-    const auto scene = [](float roughness) {
+    // against the emitter points' direct estimate at the entry point, and the radiance it
+    // brings out is that inside over 1.5² (at index 1.5). Smooth glass, glass so nearly smooth
+    // (roughness 0.05) that its lobe is followed almost always but not always, and rough glass
+    // (roughness 0.2), whose paths end at the entry point one time in five and take the light
+    // there from the emitter points, or from the photons that came up through the glass.
+    const auto scene = [](float roughness, float index) {
         Surface surface = PhysicsTestScenes::glass(0.96f, false);
         surface.roughness = roughness;
+        surface.refractiveIndex = index;
         return PhysicsTestScenes::emitterInsideSurface(static_cast<float>(pi), surface, 0.5f, 0.2f);
     };
     const float sin30 = 0.5f;
     const float cos30 = 0.8660254f;
     const View down{Vector3f(0.0f, 0.75f, 0.0f), Vector3f(sin30, -cos30, 0.0f), Vector3f(0, 0, 1),
                     0.1};
-    const std::vector<Case> cases = {
-        {"smooth glass", scene(0.0f), down, 4, 4, Region{0, 0, 4, 4}, 4, 10, 3000, 2000, 0.0, 0.02},
-        {"glass of roughness 0.05", scene(0.05f), down, 4, 4, Region{0, 0, 4, 4}, 4, 10, 3000, 2000,
-         0.0, 0.02}};
+    const Region region{0, 0, 4, 4};
+
+    struct Glass {
+        const char* name;
+        float roughness;
+        float index;
+    };
+
+    // Rough glass ends one path in five at the entry point, where the light comes through a
+    // lobe that few of the emitter points (all the pixels' in a frame) or photons fall in: a
+    // thousand points keep four standard errors within 8 %.
+    const Glass glasses[] = {{"smooth glass", 0.0f, 1.5f},
+                             {"glass of roughness 0.05", 0.05f, 1.5f},
+                             {"glass of roughness 0.2", 0.2f, 1.5f},
+                             {"smooth, index 1", 0.0f, 1.0f},
+                             {"roughness 0.05, index 1", 0.05f, 1.0f},
+                             {"roughness 0.2, index 1", 0.2f, 1.0f}};
+    std::vector<Case> cases;
+    std::vector<std::string> names;
+    names.reserve(2 * std::size(glasses));
+    for (const Glass& g : glasses) {
+        const bool isRough = g.roughness > 0.1f;
+        names.push_back(std::string(g.name) + ", points");
+        cases.push_back(Case{names.back().c_str(), scene(g.roughness, g.index), down, 4, 4, region,
+                             isRough ? 1024 : 16, 10, isRough ? 2000 : 1000, 4000, 0.0,
+                             isRough ? 0.08 : 0.03});
+        names.push_back(std::string(g.name) + ", photon map");
+        cases.push_back(Case{names.back().c_str(), scene(g.roughness, g.index), down, 4, 4, region,
+                             0, 4000, 1000, 4000, 0.0, isRough ? 0.08 : 0.03});
+    }
     checkRows(cases);
 }
 

@@ -7,11 +7,15 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
-// The scattering of a surface alone, against the two properties every estimator relies on: the
-// light it scatters, ∫ f cos over all directions, is at most its reflectivity (all of it for a
-// lossless diffuse surface), and the directions it samples follow the lobe it evaluates.
+// The scattering of a surface alone, against the properties every estimator relies on: light
+// arriving from one direction is scattered into all directions with at most the surface's
+// reflectivity (all of it for a lossless diffuse surface); radiance gathered toward one
+// direction from all directions weighs at most the reflectivity too, except where it leaves a
+// denser medium, whose radiance it gains (the adjoint's bound); and the directions the surface
+// samples follow the lobe it samples by.
 
 namespace lumicorder2::interaction {
 namespace {
@@ -52,22 +56,59 @@ UnitVector3f incomingOf(const BssdfWard& ward, const Surface& s) {
     return ward.localToWorld(std::sin(radians) * 0.6f, std::sin(radians) * 0.8f, z);
 }
 
-/// ρ Σ_i w_i f̂_i(incoming, o) k_i(o), the mean of the three components.
-double scatteredTowards(const BssdfWard& ward, const UnitVector3f& incoming,
-                        const UnitVector3f& outgoing) {
+/// The mean over the three colour components of Σ_i ρ w_i × lobe(i) × k_i(`cosineAt`): the
+/// components' values (sampled or scattered) times their cosine factors.
+template <typename Lobe>
+double scattered(const BssdfWard& ward, const UnitVector3f& cosineAt, const Lobe& lobe) {
     const Brdf::Components components = ward.getComponents();
     double sum = 0.0;
     for (int i = 0; i < components.count; ++i) {
-        sum += ward.getScattering(i, incoming, outgoing).mean() *
-               components.weights[static_cast<std::size_t>(i)] * ward.getCosineFactor(i, outgoing);
+        sum += lobe(i).mean() * components.weights[static_cast<std::size_t>(i)] *
+               ward.getCosineFactor(i, cosineAt);
     }
     return sum * ward.getReflectivity();
 }
 
+/// ∫ value(ω) dω over the sphere by Monte Carlo, stratified in z and azimuth, with the
+/// standard error of the stratified mean estimated from pairs of neighbouring cells.
+template <typename Value>
+std::pair<double, double> overTheSphere(const BssdfWard& ward, UniformFloats& random,
+                                        const Value& value) {
+    constexpr int zCells = 200;
+    constexpr int phiCells = 400;
+    double sum = 0.0;
+    double pairVariance = 0.0;
+    double previous = 0.0;
+    for (int i = 0; i < zCells; ++i) {
+        for (int j = 0; j < phiCells; ++j) {
+            const double z = -1.0 + 2.0 * (i + random.next()) / zCells;
+            const double phi = 2.0 * pi * (j + random.next()) / phiCells;
+            const double planar = std::sqrt(std::fmax(0.0, 1.0 - z * z));
+            const UnitVector3f direction = ward.localToWorld(
+                static_cast<float>(planar * std::cos(phi)),
+                static_cast<float>(planar * std::sin(phi)), static_cast<float>(z));
+            const double v = value(direction);
+            sum += v;
+            if (j % 2 == 1) {
+                pairVariance += 0.5 * (v - previous) * (v - previous);
+            }
+            previous = v;
+        }
+    }
+    const double cellArea = 4.0 * pi / (static_cast<double>(zCells) * phiCells);
+    return {sum * cellArea, std::sqrt(pairVariance) * cellArea};
+}
+
 TEST(BssdfLobeStatistical, ScatteredLightIsAtMostTheReflectivityAndAllOfItWhenDiffuse) {
-    // ∫ f cos dω over the sphere by Monte Carlo, stratified in z and azimuth; within four
-    // standard errors of the reflectivity for diffuse surfaces, at most that above it
-    // otherwise. A white surface keeps its reflectivity just below 1.
+    // Power arriving along one direction goes on as the sampler draws it (photon paths): its
+    // sampled lobes, ∫ ρ Σ w_i ŝ_i k_i dω_o, send on at most the reflectivity (within four
+    // standard errors), all of it for a lossless diffuse surface. Radiance gathered toward the
+    // direction the light came from, ∫ f(ω_l → ω_e) |cos θ_l| dω_l (the scattering times its
+    // cosine factor at ω_l), is the mean weight of the eye path that follows it, the adjoint:
+    // at most the reflectivity where light stays in its medium, but (n_e ÷ n_l)² of the
+    // transmitted share where it crosses from a medium of index n_l into the eye's, n_e (2.25
+    // leaving glass, 1 ÷ 2.25 entering it), as radiance changes under refraction and power
+    // does not. A white surface keeps its reflectivity just below 1.
     const Surface cases[] = {
         {"white diffuse", 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, false, 30.0f, false},
         {"grey diffuse, grazing", 0.5f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f, false, 85.0f, false},
@@ -78,49 +119,41 @@ TEST(BssdfLobeStatistical, ScatteredLightIsAtMostTheReflectivityAndAllOfItWhenDi
         {"anisotropic, 45 degrees", 0.0f, 0.9f, 0.15f, 0.45f, 0.0f, 1.0f, false, 45.0f, false},
         {"rough glass into it", 0.0f, 1.0f, 0.3f, 0.3f, 0.9f, 1.5f, false, 30.0f, false},
         {"rough glass out of it", 0.0f, 1.0f, 0.3f, 0.3f, 0.9f, 1.5f, false, 20.0f, true},
-        {"rough Fresnel glass into it", 0.0f, 1.0f, 0.3f, 0.3f, 0.9f, 1.5f, true, 70.0f, false},
+        {"rough Fresnel glass into it", 0.0f, 1.0f, 0.3f, 0.3f, 0.9f, 1.5f, true, 45.0f, false},
         {"rough Fresnel glass out of it", 0.0f, 1.0f, 0.3f, 0.3f, 0.9f, 1.5f, true, 30.0f, true}};
-    constexpr int zCells = 200;
-    constexpr int phiCells = 400;
     std::uint32_t seed = 7;
     for (const Surface& s : cases) {
         SCOPED_TRACE(s.name);
         const BssdfWard ward = makeSurface(s);
         const UnitVector3f incoming = incomingOf(ward, s);
-        UniformFloats random(seed++);
-        // One direction per cell of equal solid angle 4π ÷ (zCells × phiCells); the
-        // variance of the stratified mean is estimated from pairs of neighbouring cells.
-        double sum = 0.0;
-        double pairVariance = 0.0;
-        double previous = 0.0;
-        for (int i = 0; i < zCells; ++i) {
-            for (int j = 0; j < phiCells; ++j) {
-                const double z = -1.0 + 2.0 * (i + random.next()) / zCells;
-                const double phi = 2.0 * pi * (j + random.next()) / phiCells;
-                const double planar = std::sqrt(std::fmax(0.0, 1.0 - z * z));
-                const UnitVector3f outgoing = ward.localToWorld(
-                    static_cast<float>(planar * std::cos(phi)),
-                    static_cast<float>(planar * std::sin(phi)), static_cast<float>(z));
-                const double value = scatteredTowards(ward, incoming, outgoing);
-                sum += value;
-                if (j % 2 == 1) {
-                    pairVariance += 0.5 * (value - previous) * (value - previous);
-                }
-                previous = value;
-            }
-        }
-        const double cells = static_cast<double>(zCells) * phiCells;
-        const double cellArea = 4.0 * pi / cells;
-        const double energy = sum * cellArea;
-        // Pairs of cells: the variance of the sum is about Σ (difference² ÷ 2) over pairs.
-        const double error = std::sqrt(pairVariance) * cellArea;
         const double reflectivity = ward.getReflectivity();
+        UniformFloats random(seed++);
+        const auto [power, powerError] = overTheSphere(ward, random, [&](const UnitVector3f& o) {
+            return scattered(ward, o,
+                             [&](int i) { return ward.getSampledScattering(i, incoming, o); });
+        });
+        const UnitVector3f eye = -incoming;
+        const auto [gathered, gatheredError] =
+            overTheSphere(ward, random, [&](const UnitVector3f& l) {
+                return scattered(ward, l, [&](int i) { return ward.getScattering(i, -l, eye); });
+            });
+        // The eye lies where the light came from: outside, or inside the glass.
+        const double ratio = s.isInside ? s.insideIndex : 1.0 / s.insideIndex;
+        const double crossing = s.isFresnel ? std::fmax(1.0, ratio * ratio)
+                                            : 1.0 - s.transparency * (1.0 - ratio * ratio);
         if (s.specular == 0.0f) {
-            EXPECT_NEAR(reflectivity, energy, 4.0 * error + 1e-5) << "error " << error;
+            EXPECT_NEAR(reflectivity, power, 4.0 * powerError + 1e-5) << "error " << powerError;
+            EXPECT_NEAR(reflectivity, gathered, 4.0 * gatheredError + 1e-5)
+                << "error " << gatheredError;
         } else {
-            EXPECT_LE(energy, reflectivity + 4.0 * error) << "error " << error;
+            EXPECT_LE(power, reflectivity + 4.0 * powerError) << "error " << powerError;
+            EXPECT_LE(gathered, reflectivity * crossing + 4.0 * gatheredError)
+                << "error " << gatheredError;
         }
-        EXPECT_LT(error, 2e-3);
+        // Lobe directions carried into glass crowd toward the critical angle, where the sampled
+        // density has an integrable peak that the cells resolve less well.
+        EXPECT_LT(powerError, 5e-3);
+        EXPECT_LT(gatheredError, 2e-3);
     }
 }
 
@@ -151,9 +184,10 @@ struct SphereGrid {
 TEST(BssdfLobeStatistical, SampledDirectionsFollowTheEvaluatedLobe) {
     // The sampler weights a direction of component i by the lobe's colour alone, so the
     // directions it draws (those of the diffuse lobe kept with the probability of its cosine
-    // factor, as a path does) must be distributed as f̂_i k_i ÷ colour_i, the lobe the
-    // surface evaluates. Expected counts integrate that lobe over each cell; what it leaves
-    // of 1 is expected in the rest cell.
+    // factor, as a path does) must be distributed as ŝ_i k_i ÷ colour_i, the sampled lobe the
+    // surface evaluates. (Into glass the sampled density peaks at the critical angle, where
+    // cells cannot resolve it; Bssdf tests the packing there about the transmitted peak.) Expected
+    // counts integrate that lobe over each cell; what it leaves of 1 is expected in the rest cell.
     struct Case {
         Surface surface;
         int component;
@@ -171,6 +205,9 @@ TEST(BssdfLobeStatistical, SampledDirectionsFollowTheEvaluatedLobe) {
         {{"Ward, 60 degrees", 0.0f, 0.6f, 0.3f, 0.3f, 0.0f, 1.0f, false, 60.0f, false}, 1},
         {{"Ward anisotropic, 45 degrees", 0.0f, 0.6f, 0.15f, 0.45f, 0.0f, 1.0f, false, 45.0f,
           false},
+         1},
+        {{"rough glass out of it", 0.0f, 0.9f, 0.3f, 0.3f, 0.8f, 1.5f, false, 20.0f, true}, 1},
+        {{"rough Fresnel glass out of it", 0.0f, 0.9f, 0.2f, 0.2f, 0.8f, 1.5f, true, 25.0f, true},
          1}};
     const SphereGrid grid{20, 31};
     constexpr int samples = 200000;
@@ -210,7 +247,7 @@ TEST(BssdfLobeStatistical, SampledDirectionsFollowTheEvaluatedLobe) {
                             static_cast<float>(planar * std::cos(phi)),
                             static_cast<float>(planar * std::sin(phi)), static_cast<float>(z));
                         // Grey surfaces: every lobe's colour is 1.
-                        sum += ward.getScattering(c.component, incoming, outgoing).mean() *
+                        sum += ward.getSampledScattering(c.component, incoming, outgoing).mean() *
                                ward.getCosineFactor(c.component, outgoing);
                     }
                 }

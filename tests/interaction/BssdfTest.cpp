@@ -253,17 +253,21 @@ TEST(Bssdf, ScatteringWeightsReflectionAndTransmission) {
         float factor;
     };
 
-    // Glass below a surface facing +z, transparency 0.3. The transmitted direction of light
-    // arriving at 30° from outside is at asin(1/3) inside, and the other way round.
+    // Glass below a surface facing +z, transparency 0.3, under a lobe of value 1. The
+    // transmitted direction of light arriving at 30° from outside is at asin(1/3) inside, and
+    // the other way round. Radiance entering the glass gains 1.5² = 2.25; leaving it, it loses
+    // that, while the eye path that follows it (arriving outside, drawing its lobe direction
+    // there and carrying it in) draws it denser by 2.25 cos θ_inside ÷ cos θ_outside.
     const UnitVector3f fromOutside = travelling(30.0f, true);
     const float inside = std::asin(1.0f / 3.0f) * 57.29578f;
+    const float leaving = 0.3f * std::sqrt(8.0f / 9.0f) / std::cos(30.0f * 0.017453292f);
     const Case cases[] = {
         {"reflection in front", fromOutside, travelling(30.0f, false), 0.7f},
         {"reflection behind", travelling(30.0f, false), travelling(30.0f, true), 0.7f},
         {"total reflection behind", travelling(50.0f, false), travelling(50.0f, true), 1.0f},
-        {"transmission into the glass", fromOutside, travelling(inside, true), 0.3f},
+        {"transmission into the glass", fromOutside, travelling(inside, true), 0.3f * 2.25f},
         {"transmission out of the glass", travelling(inside, false), travelling(30.0f, false),
-         0.3f},
+         leaving},
         {"no way out beyond the critical angle", travelling(50.0f, false), travelling(60.0f, false),
          0.0f},
         {"no way in for a direction beyond the critical angle", fromOutside,
@@ -272,7 +276,7 @@ TEST(Bssdf, ScatteringWeightsReflectionAndTransmission) {
         SCOPED_TRACE(c.name);
         const RecordingBssdf bssdf = glass(0.3f);
         const Light value = bssdf.getScattering(0, c.incoming, c.outgoing);
-        EXPECT_NEAR(c.factor, value.getX(), 1e-6f);
+        EXPECT_NEAR(c.factor, value.getX(), 2e-6f);
         EXPECT_EQ(value.getX(), value.getZ());
         if (c.factor > 0.0f) {
             EXPECT_GE(bssdf.lastV.getZ(), 0.0f);
@@ -287,7 +291,7 @@ TEST(Bssdf, TransmittedDirectionIsEvaluatedAtItsMirrorImage) {
     const RecordingBssdf bssdf = glass(0.3f);
     const UnitVector3f incoming = travelling(30.0f, true);
     const float inside = std::asin(1.0f / 3.0f) * 57.29578f;
-    bssdf.getScattering(0, incoming, travelling(inside, true));
+    bssdf.getSampledScattering(0, incoming, travelling(inside, true));
     expectNear(-incoming, bssdf.lastV);
     UnitVector3f mirror = -incoming;
     mirror.reflect(bssdf.getNormal());
@@ -295,8 +299,9 @@ TEST(Bssdf, TransmittedDirectionIsEvaluatedAtItsMirrorImage) {
 }
 
 TEST(Bssdf, SampledTransmissionEvaluatesAsTheTransmittedShareOfTheLobe) {
-    // Sampling a transmitted direction and evaluating it gives the transparency times the
-    // lobe at the direction the lobe drew.
+    // Sampling a transmitted direction and evaluating its sampled value gives the
+    // transparency times the lobe at the direction the lobe drew, times the density factor of
+    // carrying that direction into the glass.
     BssdfWard clear;
     clear.setOrientation(UnitVector3f::zAxis, UnitVector3f::xAxis);
     clear.setReflectivity(Light(0.1f, 0.1f, 0.1f), Light(0.6f, 0.5f, 0.4f), 0.2f, 0.3f);
@@ -310,8 +315,9 @@ TEST(Bssdf, SampledTransmissionEvaluatesAsTheTransmittedShareOfTheLobe) {
         const Brdf::Sample reflected = opaque.sampleScattering(1, pair, incoming, 0.1f);
         ASSERT_TRUE(transmitted.isTransmitted);
         ASSERT_LT(transmitted.direction.getZ(), 0.0f);
-        const Light lobe = opaque.getScattering(1, incoming, reflected.direction);
-        const Light value = clear.getScattering(1, incoming, transmitted.direction);
+        const Light lobe = opaque.getScattering(1, incoming, reflected.direction) *
+                           clear.getSampledDensityFactor(incoming, transmitted.direction);
+        const Light value = clear.getSampledScattering(1, incoming, transmitted.direction);
         // Two refractions of the direction lose a few units of 1e-7; the lobe's slope turns
         // that into a relative error of about 1e-5.
         EXPECT_NEAR(0.3f * lobe.getX(), value.getX(), 1e-3f * lobe.getX());
@@ -369,8 +375,8 @@ TEST(Bssdf, TransmittedSamplesLieAsDenseAsTheLobeTimesTheDensityFactor) {
                     Vector3f(static_cast<float>(std::sin(angle) * std::cos(azimuth)),
                              static_cast<float>(std::sin(angle) * std::sin(azimuth)),
                              static_cast<float>(std::cos(angle)) * peak.getZ()));
-                expected += clear.getScattering(1, incoming, outgoing).mean() *
-                            clear.getSampledDensityFactor(incoming, outgoing) * ringArea / spokes;
+                expected +=
+                    clear.getSampledScattering(1, incoming, outgoing).mean() * ringArea / spokes;
             }
         }
         const double measured = static_cast<double>(inCone) / samples;
@@ -432,9 +438,11 @@ TEST(Bssdf, FresnelSplitsEvaluationAndSamplingAlike) {
     }();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_NEAR(c.reflectance, fresnel.getScattering(0, c.incoming, c.reflected).getX(), 1e-6f);
-        EXPECT_NEAR(1.0f - c.reflectance,
-                    fresnel.getScattering(0, c.incoming, c.transmitted).getX(), 1e-6f);
+        EXPECT_NEAR(c.reflectance, fresnel.getSampledScattering(0, c.incoming, c.reflected).getX(),
+                    1e-6f);
+        EXPECT_NEAR(
+            (1.0f - c.reflectance) * fresnel.getSampledDensityFactor(c.incoming, c.transmitted),
+            fresnel.getSampledScattering(0, c.incoming, c.transmitted).getX(), 4e-6f);
         // Randoms below 1 − F transmit, the rest reflect: the sampled share is the evaluated
         // one, so the sample's weight stays the lobe's.
         constexpr int count = 10000;

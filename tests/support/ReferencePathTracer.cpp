@@ -221,6 +221,13 @@ Light ReferencePathTracer::sample(const modelling::Ray& start) {
             break;
         }
         Light weight = next.weight * reflectivity;
+        if (next.isTransmitted) {
+            // Radiance crossing a refracting surface scales with the squared index where it
+            // arrives (the eye's side) over the one it comes from.
+            const float ratio = point.getRefractiveIndexToward(-ray.getDirection()) /
+                                point.getRefractiveIndexToward(next.direction);
+            weight *= ratio * ratio;
+        }
         diffuseDensity = 0.0f;
         if (component == Brdf::diffuseComponent) {
             weight *= 2.0f * std::fabs(scattering.getNormal().dot(next.direction));

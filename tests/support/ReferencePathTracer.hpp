@@ -34,7 +34,10 @@ namespace lumicorder2::test {
 /// - the scattering at a point is f = ρ Σ w_i f̂_i (the reflectivity, the selection weights and
 ///   the lobes the surface point evaluates), each lobe taken as sampled: a continuation through
 ///   component i, chosen with probability w_i, weighs ρ × the sample's colour, times 2 |cos θ|
-///   for the diffuse lobe, which is sampled uniformly over the hemisphere (density 1 ÷ 2π);
+///   for the diffuse lobe, which is sampled uniformly over the hemisphere (density 1 ÷ 2π),
+///   and times (n_eye ÷ n_light)² through a refracting surface, the index on the side the path
+///   arrives from over the one it continues into (radiance changes under refraction, the
+///   power photons carry does not);
 /// - next-event estimation takes the direct light through the diffuse component's reflection
 ///   only, from one emitter point per hit chosen as the emitters choose theirs (area density
 ///   mean M ÷ mean Φ); that light is also met by continuations through the diffuse
