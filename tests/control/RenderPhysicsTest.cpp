@@ -346,7 +346,7 @@ TEST(RenderCornellSlow, ExampleRegionsMatchTheReferencePathTracer) {
     for (const Row& row : rows) {
         cases.push_back(Case{row.name, scene, view, 48, 36, row.region, 1024, 1280000, 50,
                              row.referenceSamples, 0.0, row.accuracy,
-                             number(example.getPhotonRadiusAlpha())});
+                             LightingTestScenes::number(example.getPhotonRadiusAlpha())});
     }
     checkRows(cases);
 }
