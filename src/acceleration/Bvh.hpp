@@ -104,7 +104,7 @@ public:
     /// The same with the eight-wide box test, compiled for AVX2: only where
     /// `BvhRay::isAvx2Available()`. It visits the same leaves, all those the ray meets within the
     /// nearest distance as it falls, but in its own order: the nearest child met is taken next
-    /// without a sort, and the others are kept as they come (see `traverseLanes`).
+    /// without a sort, the second nearest after it (see `traverseLanes`).
     template <typename VisitLeaf>
     [[gnu::target("avx2"), gnu::flatten]] void traverseEight(const BvhRay& ray, float& nearest,
                                                              VisitLeaf&& visitLeaf) const {
@@ -184,10 +184,10 @@ private:
     /// The traversal of `traverseEight`, without data-dependent branches between a node's box
     /// test and the next node: the nearest child met is found as the least of eight keys (its
     /// entry's bits with the lowest three replaced by its slot, so that ties and near-ties go
-    /// to the lower slot) and taken next; the others are packed onto the stack in slot order
-    /// by a permutation chosen from their mask. A kept child is dropped once the nearest
-    /// distance has come below its exact entry. Nearest first holds for the child taken next
-    /// (most nodes meet at most two), not among those kept.
+    /// to the lower slot) and taken next; the others are packed onto the stack by a
+    /// permutation chosen from their mask, the second nearest on top and the rest below it in
+    /// slot order. A kept child is dropped once the nearest distance has come below its exact
+    /// entry.
     template <typename VisitLeaf>
     [[gnu::target("avx2"), gnu::always_inline]] void traverseLanes(const BvhRay& ray,
                                                                    float& nearest,
@@ -216,19 +216,25 @@ private:
                     _mm256_or_si256(_mm256_andnot_si256(slotBits, _mm256_castps_si256(nodeEntries)),
                                     slots),
                     _mm256_andnot_si256(_mm256_castps_si256(isMet), _mm256_set1_epi32(-1)));
-                __m256i least = _mm256_min_epu32(keys, _mm256_permute2x128_si256(keys, keys, 1));
-                least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0x4E));
-                least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0xB1));
+                const __m256i least = leastOfEight(keys);
                 const int slot = _mm256_cvtsi256_si32(least) & (width - 1);
                 const int kept = mask & ~(1 << slot);
-                const __m256i order = _mm256_srlv_epi32(
-                    _mm256_set1_epi32(static_cast<int>(packedSlots[kept])), nibbleShifts);
+                // The second nearest (when there is one) goes on top, the rest below it.
+                const __m256i others = _mm256_or_si256(keys, _mm256_cmpeq_epi32(keys, least));
+                const __m256i secondSlot = _mm256_and_si256(leastOfEight(others), slotBits);
+                const int keptCount = __builtin_popcount(kept);
+                const __m256i below = _mm256_srlv_epi32(
+                    _mm256_set1_epi32(static_cast<int>(
+                        packedSlots[kept & ~(1 << _mm256_cvtsi256_si32(secondSlot))])),
+                    nibbleShifts);
+                const __m256i order = _mm256_blendv_epi8(
+                    below, secondSlot, _mm256_cmpeq_epi32(slots, _mm256_set1_epi32(keptCount - 1)));
                 _mm256_storeu_si256(
                     reinterpret_cast<__m256i*>(children + stackSize),
                     _mm256_permutevar8x32_epi32(
                         _mm256_load_si256(reinterpret_cast<const __m256i*>(node.children)), order));
                 _mm256_storeu_ps(entries + stackSize, _mm256_permutevar8x32_ps(nodeEntries, order));
-                stackSize += static_cast<std::size_t>(__builtin_popcount(kept));
+                stackSize += static_cast<std::size_t>(keptCount);
                 const std::uint32_t next = node.children[slot];
                 if (!BvhNode8::isLeaf(next)) {
                     current = next;
@@ -262,6 +268,13 @@ private:
                 return;
             }
         }
+    }
+
+    /// The least of eight unsigned lanes, in every lane.
+    [[gnu::target("avx2"), gnu::always_inline]] static __m256i leastOfEight(__m256i keys) noexcept {
+        __m256i least = _mm256_min_epu32(keys, _mm256_permute2x128_si256(keys, keys, 1));
+        least = _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0x4E));
+        return _mm256_min_epu32(least, _mm256_shuffle_epi32(least, 0xB1));
     }
 
     /// Per mask of eight slots, the slots set in it in increasing order, one per four bits
