@@ -141,9 +141,10 @@ public:
 
 #if defined(__x86_64__)
     /// `meets` with all eight children at once, for machines with AVX2 (`isAvx2Available`):
-    /// the same operations on each lane, so the same answer.
-    [[gnu::target("avx2")]] int meetsEight(const BvhNode8& node, float limit,
-                                           float entries[BvhNode8::width]) const noexcept {
+    /// the same operations on each lane, so the same answer, given as lanes: `entries`, and
+    /// `isMet` all ones in the lanes of the children met.
+    [[gnu::target("avx2")]] int meetsEight(const BvhNode8& node, float limit, __m256& entries,
+                                           __m256& isMet) const noexcept {
         const __m256 dot = _mm256_add_ps(
             _mm256_add_ps(
                 _mm256_mul_ps(coneRow(node.coneAxis[0]), _mm256_set1_ps(coneDirection_[0])),
@@ -162,10 +163,10 @@ public:
         axisEight(node, 2, coarseEntry, fineEntry, coarseLeave, fineLeave);
         axisEight(node, 1, coarseEntry, fineEntry, coarseLeave, fineLeave);
         axisEight(node, 0, coarseEntry, fineEntry, coarseLeave, fineLeave);
-        const __m256 entry = _mm256_blendv_ps(coarseEntry, fineEntry, isFine);
+        entries = _mm256_blendv_ps(coarseEntry, fineEntry, isFine);
         const __m256 leave = _mm256_blendv_ps(coarseLeave, fineLeave, isFine);
-        _mm256_storeu_ps(entries, entry);
-        return _mm256_movemask_ps(_mm256_cmp_ps(entry, leave, _CMP_LE_OS));
+        isMet = _mm256_cmp_ps(entries, leave, _CMP_LE_OS);
+        return _mm256_movemask_ps(isMet);
     }
 #endif
 

@@ -111,7 +111,8 @@ public:
 
     /// How many children and triangles a traversal takes at a time: four, eight (only where
     /// `acceleration::BvhRay::isAvx2Available()`, inlined into a caller compiled for AVX2), or
-    /// the most this machine runs. All visit the same leaves in the same order.
+    /// the most this machine runs. All give the same answer, though each visits the leaves in its
+    /// own order.
     enum class Width { four, eight, fastest };
 
     /// Visits, nearest entry first, the leaves of `bvh` whose boxes grown by `growth` the ray
