@@ -15,12 +15,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The photon-map renderer against its twin, the reference path tracer, and against the answers
@@ -71,13 +74,8 @@ struct Case {
     int referenceSamples;  // per pixel of the region
     double analytic;       // the region's mean radiance (Y), or 0 where none is known
     double accuracy;
+    std::string photonRadiusAlpha = "";  // the options item, empty for its default
 };
-
-/// Whether the Cornell rows wait, beyond those fixes, for the indirect light of the photon
-/// maps: merged with them, direct light agrees with the reference path tracer within 1 % in
-/// every region, but the indirect light on the floor between the blocks and low on the left
-/// wall is 20-30 % darker than the reference's.
-constexpr bool isAwaitingCornellIndirectLight = true;
 
 /// A mean and its standard error.
 struct Measure {
@@ -107,6 +105,7 @@ struct Render {
         // Long enough that the light of longer paths is below 1e-9 of the furnace's.
         items.emitterPathLengthLimit = "100";
         items.eyePathLengthLimit = "100";
+        items.photonRadiusAlpha = c.photonRadiusAlpha;
         return items;
     }
 
@@ -128,42 +127,65 @@ struct Render {
     std::unique_ptr<RenderKernel> kernel;
 };
 
-/// The renderer's region mean over the frames, with the standard error of the frames' spread.
-Measure renderRegion(Render& render, const Case& c) {
+/// The renderer's mean over the frames in each region, with the standard error of the frames'
+/// spread.
+std::vector<Measure> renderRegions(Render& render, int frameCount,
+                                   const std::vector<Region>& regions) {
     // Each pixel holds the running mean of its samples, one per frame: frame k's own value
     // is k × mean_k − (k − 1) × mean_(k−1).
-    std::vector<double> frames;
-    double previous = 0.0;
-    for (int k = 1; k <= c.frames; ++k) {
+    std::vector<std::vector<double>> frames(regions.size());
+    std::vector<Measure> measures(regions.size());
+    for (int k = 1; k <= frameCount; ++k) {
         render.kernel->renderFrame();
-        const double mean = render.regionMean(c.region);
-        frames.push_back(k * mean - (k - 1) * previous);
-        previous = mean;
+        for (std::size_t r = 0; r < regions.size(); ++r) {
+            const double mean = render.regionMean(regions[r]);
+            frames[r].push_back(k * mean - (k - 1) * measures[r].mean);
+            measures[r].mean = mean;
+        }
     }
-    Measure measure;
-    measure.mean = previous;
-    double squares = 0.0;
-    for (const double value : frames) {
-        squares += (value - measure.mean) * (value - measure.mean);
+    for (std::size_t r = 0; r < regions.size(); ++r) {
+        double squares = 0.0;
+        for (const double value : frames[r]) {
+            squares += (value - measures[r].mean) * (value - measures[r].mean);
+        }
+        measures[r].error = std::sqrt(squares / (frameCount - 1) / frameCount);
     }
-    measure.error = std::sqrt(squares / (c.frames - 1) / c.frames);
-    return measure;
+    return measures;
 }
 
+/// The reference path tracer's region mean, with its standard error. Each pixel has a tracer
+/// seeded by its place in the image, so the estimate is the same on any number of threads;
+/// rows of pixels share out over a few threads.
 Measure referenceRegion(Render& render, const Case& c) {
-    ReferencePathTracer tracer(render.kernel->getSpacetimeIndex(), 777u);
+    constexpr int threadCount = 4;
     const transport::Camera& camera = render.kernel->getRasterizer().getCamera();
+    const int width = c.region.x1 - c.region.x0;
+    const int pixels = width * (c.region.y1 - c.region.y0);
+    std::vector<ReferencePathTracer::Estimate> estimates(static_cast<std::size_t>(pixels));
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int i = next++; i < pixels; i = next++) {
+            const int x = c.region.x0 + i % width;
+            const int y = c.region.y0 + i / width;
+            ReferencePathTracer tracer(render.kernel->getSpacetimeIndex(),
+                                       777u + static_cast<std::uint32_t>(y * c.width + x));
+            estimates[static_cast<std::size_t>(i)] =
+                tracer.estimatePixel(camera, x, y, c.referenceSamples);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < threadCount; ++t) {
+        threads.emplace_back(work);
+    }
+    work();
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
     double sum = 0.0;
     double variance = 0.0;
-    int pixels = 0;
-    for (int y = c.region.y0; y < c.region.y1; ++y) {
-        for (int x = c.region.x0; x < c.region.x1; ++x) {
-            const ReferencePathTracer::Estimate estimate =
-                tracer.estimatePixel(camera, x, y, c.referenceSamples);
-            sum += estimate.mean.getY();
-            variance += estimate.standardError.getY() * estimate.standardError.getY();
-            ++pixels;
-        }
+    for (const ReferencePathTracer::Estimate& estimate : estimates) {
+        sum += estimate.mean.getY();
+        variance += estimate.standardError.getY() * estimate.standardError.getY();
     }
     return Measure{sum / pixels, std::sqrt(variance) / pixels};
 }
@@ -180,21 +202,37 @@ void expectAgreement(const char* against, const Measure& render, const Measure& 
     EXPECT_LT(tolerance, accuracy * reference.mean) << against << ": too noisy";
 }
 
-void checkRows(const std::vector<Case>& cases, bool isAwaiting = false) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Render render(c);
-        const Measure rendered = renderRegion(render, c);
-        const Measure reference = referenceRegion(render, c);
-        std::printf("%-28s render %.5f ± %.5f  twin %.5f ± %.5f  closed form %.5f\n", c.name,
-                    rendered.mean, rendered.error, reference.mean, reference.error, c.analytic);
-        if (isAwaiting) {
-            continue;
+/// Whether two rows render the same image, so that one render serves both.
+bool isSameRender(const Case& a, const Case& b) {
+    return a.scene == b.scene && a.frames == b.frames &&
+           test::optionsDocument(Render::itemsOf(a)) == test::optionsDocument(Render::itemsOf(b));
+}
+
+void checkRows(const std::vector<Case>& cases) {
+    for (std::size_t first = 0; first < cases.size();) {
+        std::size_t end = first + 1;
+        while (end < cases.size() && isSameRender(cases[first], cases[end])) {
+            ++end;
         }
-        expectAgreement("twin", rendered, reference, c.accuracy);
-        if (c.analytic > 0.0) {
-            expectAgreement("closed form", rendered, Measure{c.analytic, 0.0}, c.accuracy);
+        std::vector<Region> regions;
+        for (std::size_t i = first; i < end; ++i) {
+            regions.push_back(cases[i].region);
         }
+        Render render(cases[first]);
+        const std::vector<Measure> rendered = renderRegions(render, cases[first].frames, regions);
+        for (std::size_t i = first; i < end; ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(c.name);
+            const Measure& measure = rendered[i - first];
+            const Measure reference = referenceRegion(render, c);
+            std::printf("%-28s render %.5f ± %.5f  twin %.5f ± %.5f  closed form %.5f\n", c.name,
+                        measure.mean, measure.error, reference.mean, reference.error, c.analytic);
+            expectAgreement("twin", measure, reference, c.accuracy);
+            if (c.analytic > 0.0) {
+                expectAgreement("closed form", measure, Measure{c.analytic, 0.0}, c.accuracy);
+            }
+        }
+        first = end;
     }
 }
 
@@ -296,24 +334,47 @@ TEST(RenderPhysics, EmitterInsideGlassMatchesTheReferencePathTracer) {
 }
 
 TEST(RenderCornellSlow, ExampleRegionsMatchTheReferencePathTracer) {
-    // The example as users first see it (its scene and camera, a small image), region by
-    // region: the back wall, the upper side walls, the floor between the blocks and the
-    // ceiling, away from edges and shadow boundaries. The light is small, so both estimates
-    // stay noisy: within this test's time four standard errors come to 5-15 % of a region's
-    // light (2 % needs some 50 times the samples).
+    // The example's scene, camera and progressive gathers (its α), region by region: the back
+    // wall, the upper side walls, the floor between the blocks and the ceiling. Direct light
+    // comes from emitter points and agrees with the reference path tracer at any photon count;
+    // the indirect light, read from the general photon map, is biased low beside other
+    // surfaces, where a gather's disk is partly empty (radiometry.md R14, R21, and the table
+    // of its checks). That bias falls with the gather radius, like photons^(−1/2) but only like
+    // frames^(−1/6), so the map here is large and the frames few: on the floor between the
+    // blocks the bias is 17 % with the example's 5000 photons and α = 1, 2 % with 320 000
+    // photons and 200 frames, 1 % with 1 280 000 photons and 50 frames. All pixels of a frame
+    // share its emitter points and its point within the pixel, so a region's frames spread
+    // more than its pixels' own noise would make them: the regions keep off silhouettes, and
+    // a thousand emitter points a frame keep the spread of the direct light small. The
+    // reference path tracer's samples are heavy-tailed (light trapped between the lamp and the
+    // ceiling), so it takes a few million per region. The means agree within 1.5 % in every
+    // region, but within this test's time the frames' spread resolves 2 % on the back wall
+    // only and 3-4 % elsewhere (2 % everywhere needs some four times the frames).
     const std::string scene = lumicorder2::test::TinyRender::readFile(
         lumicorder2::test::TinyRender::exampleFolder() / "cornell.scene.lx.xml");
+    const RenderingOptions example = test::readOptions(lumicorder2::test::TinyRender::readFile(
+        lumicorder2::test::TinyRender::exampleFolder() / "cornell.options.lx.xml"));
     const View view{Vector3f(0.0f, 1.0f, -2.2f), Vector3f(0, 0, 1), Vector3f(0, 1, 0), 0.5};
-    const Region regions[] = {
-        {8, 4, 16, 8}, {1, 4, 4, 9}, {20, 4, 23, 9}, {10, 13, 14, 16}, {15, 0, 21, 3}};
-    const char* names[] = {"Cornell back wall", "Cornell left wall", "Cornell right wall",
-                           "Cornell floor", "Cornell ceiling"};
+
+    struct Row {
+        const char* name;
+        Region region;  // of the 48 × 36 image
+        int referenceSamples;
+        double accuracy;
+    };
+
+    const Row rows[] = {{"Cornell back wall", {16, 9, 32, 16}, 17000, 0.02},
+                        {"Cornell left wall", {3, 9, 8, 18}, 110000, 0.04},
+                        {"Cornell right wall", {40, 9, 45, 18}, 80000, 0.04},
+                        {"Cornell floor", {21, 26, 26, 32}, 100000, 0.04},
+                        {"Cornell ceiling", {31, 0, 38, 4}, 180000, 0.04}};
     std::vector<Case> cases;
-    for (int i = 0; i < 5; ++i) {
-        cases.push_back(
-            Case{names[i], scene, view, 24, 18, regions[i], 32, 5000, 200, 4000, 0.0, 0.15});
+    for (const Row& row : rows) {
+        cases.push_back(Case{row.name, scene, view, 48, 36, row.region, 1024, 1280000, 50,
+                             row.referenceSamples, 0.0, row.accuracy,
+                             LightingTestScenes::number(example.getPhotonRadiusAlpha())});
     }
-    checkRows(cases, isAwaitingCornellIndirectLight);
+    checkRows(cases);
 }
 
 }  // namespace
