@@ -374,16 +374,15 @@ TEST(RenderCornellSlow, ExampleRegionsMatchTheReferencePathTracer) {
     // the indirect light, read from the general photon map, is biased low beside other
     // surfaces, where a gather's disk is partly empty (radiometry.md R14, R21, and the table
     // of its checks). That bias falls with the gather radius, like photons^(−1/2) but only like
-    // frames^(−1/6), so the map here is large and the frames few: on the floor between the
-    // blocks the bias is 17 % with the example's 5000 photons and α = 1, 2 % with 320 000
-    // photons and 200 frames, 1 % with 1 280 000 photons and 50 frames. All pixels of a frame
-    // share its emitter points and its point within the pixel, so a region's frames spread
-    // more than its pixels' own noise would make them: the regions keep off silhouettes, and
-    // a thousand emitter points a frame keep the spread of the direct light small. The
-    // reference path tracer's samples are heavy-tailed (light trapped between the lamp and the
-    // ceiling), so it takes a few million per region. The means agree within 1.5 % in every
-    // region, but within this test's time the frames' spread resolves 2 % on the back wall
-    // only and 3-4 % elsewhere (2 % everywhere needs some four times the frames).
+    // frames^(−1/6): on the floor between the blocks it is 0.9 % with 640 000 photons a frame
+    // (at 100 frames as at 200) and 0.5 % with 1 280 000. All pixels of a frame share its point
+    // within the pixel, its emitter points and one map's photons, so a region's frames spread
+    // more than its pixels' own noise would make them, most of it from the shared point where
+    // the light changes across the region: at 48 × 36 pixels the frames spread by 6 % on the
+    // floor, and neither four times the emitter points nor four times the photons narrow it much.
+    // Pixels of half the size halve that part, so the image is 96 × 72 (the regions keep off
+    // silhouettes) with a quarter of the emitter points: four standard errors of 100 frames
+    // come to 0.7-1.3 % of a region's light.
     const std::string scene = lumicorder2::test::TinyRender::readFile(
         lumicorder2::test::TinyRender::exampleFolder() / "cornell.scene.lx.xml");
     const RenderingOptions example = test::readOptions(lumicorder2::test::TinyRender::readFile(
@@ -392,20 +391,19 @@ TEST(RenderCornellSlow, ExampleRegionsMatchTheReferencePathTracer) {
 
     struct Row {
         const char* name;
-        Region region;  // of the 48 × 36 image
+        Region region;  // of the 96 × 72 image
         int referenceSamples;
-        double accuracy;
     };
 
-    const Row rows[] = {{"Cornell back wall", {16, 9, 32, 16}, 17000, 0.02},
-                        {"Cornell left wall", {3, 9, 8, 18}, 110000, 0.04},
-                        {"Cornell right wall", {40, 9, 45, 18}, 80000, 0.04},
-                        {"Cornell floor", {21, 26, 26, 32}, 100000, 0.04},
-                        {"Cornell ceiling", {31, 0, 38, 4}, 180000, 0.04}};
+    const Row rows[] = {{"Cornell back wall", {32, 18, 64, 32}, 2125},
+                        {"Cornell left wall", {6, 18, 16, 36}, 13750},
+                        {"Cornell right wall", {80, 18, 90, 36}, 10000},
+                        {"Cornell floor", {42, 52, 52, 64}, 12500},
+                        {"Cornell ceiling", {62, 0, 76, 8}, 22500}};
     std::vector<Case> cases;
     for (const Row& row : rows) {
-        cases.push_back(Case{row.name, scene, view, 48, 36, row.region, 1024, 1280000, 50,
-                             row.referenceSamples, 0.0, row.accuracy,
+        cases.push_back(Case{row.name, scene, view, 96, 72, row.region, 256, 1280000, 100,
+                             row.referenceSamples, 0.0, 0.02,
                              LightingTestScenes::number(example.getPhotonRadiusAlpha())});
     }
     checkRows(cases);
