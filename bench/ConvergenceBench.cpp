@@ -10,9 +10,10 @@
 //   the part of its bias that the long render has shed.
 //
 // Then a render with the k-nearest gather (photon radius alpha 1, the behaviour before
-// progressive gathers) and one with progressive gathers (alpha 2/3) are timed, and at a few
-// time points their errors are printed, with the time from which on each stays within 3 % (to
-// the end of the run; every frame is measured).
+// progressive gathers), one with progressive gathers (alpha 2/3) and one with progressive
+// gathers behind a final gather (the example's options) are timed, and at a few time points
+// their errors are printed, with the time from which on each stays within 3 % (to the end of
+// the run; every frame is measured). The long render uses the example's options.
 //
 // The error is the relative RMSE of 4 × 4 pixel blocks of the luminance means (the RMS
 // difference over the mean block; blocks, so that the references' own noise per pixel does not
@@ -80,7 +81,7 @@ void setItem(std::string& options, const std::string& name, const std::string& v
 /// samples every pixel until it is stopped.
 class ExampleRender {
 public:
-    explicit ExampleRender(float alpha) {
+    ExampleRender(float alpha, int finalGathers) {
         const std::string stem = std::string(LUMICORDER2_SOURCE_DIR) + "/examples/cornell/cornell";
         std::ifstream optionsFile(stem + ".options.lx.xml");
         std::ifstream sceneFile(stem + ".scene.lx.xml");
@@ -90,6 +91,7 @@ public:
         std::string options{std::istreambuf_iterator<char>(optionsFile),
                             std::istreambuf_iterator<char>()};
         setItem(options, "photonRadiusAlpha", std::to_string(alpha));
+        setItem(options, "finalGatherBounces", std::to_string(finalGathers));
         setItem(options, "imageWidth", std::to_string(imageWidth));
         setItem(options, "imageHeight", std::to_string(imageHeight));
         std::istringstream optionsStream(options);
@@ -142,7 +144,7 @@ const BlockImage& twinReference() {
         const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
         const Clock::time_point start = Clock::now();
         // A render that is never run holds the scene and the camera the twin traces.
-        const ExampleRender view(RenderingOptions::progressiveRadiusAlpha);
+        const ExampleRender view(RenderingOptions::progressiveRadiusAlpha, 1);
         BlockImage image = lumicorder2::test::referenceBlocks(
             view.getKernel().getSpacetimeIndex(), view.getKernel().getRasterizer().getCamera(),
             imageWidth, imageHeight, blockSize, samples, threads);
@@ -163,15 +165,15 @@ const BlockImage& ownReference() {
     static const BlockImage blocks = [] {
         const int frames = fromEnvironment("LUMICORDER2_REFERENCE_FRAMES", 12000);
         const Clock::time_point start = Clock::now();
-        ExampleRender render(RenderingOptions::progressiveRadiusAlpha);
+        ExampleRender render(RenderingOptions::progressiveRadiusAlpha, 1);
         while (render.getFrames() < frames) {
             render.renderFrame();
         }
         const lumicorder2::test::BlockComparison against =
             lumicorder2::test::compareBlocks(render.getBlocks(), twinReference());
         std::printf(
-            "reference: a render of %d frames with alpha 2/3 in %.1f s, its error against "
-            "the twin %.4f\n",
+            "reference: a render of %d frames with alpha 2/3 and a final gather in %.1f s, "
+            "its error against the twin %.4f\n",
             frames, std::chrono::duration<double>(Clock::now() - start).count(),
             against.getOwnError());
         std::fflush(stdout);
@@ -190,19 +192,20 @@ void reachGoal(double error, double seconds, double& goalSeconds) {
     }
 }
 
-/// One timed run with alpha = range(0) / 1000.
+/// One timed run with alpha = range(0) / 1000 and range(1) final gathers.
 void BM_ErrorAgainstTime(benchmark::State& state) {
     const float alpha = static_cast<float>(state.range(0)) / 1000.0f;
+    const int finalGathers = static_cast<int>(state.range(1));
     twinReference();
     ownReference();
     const double runSeconds = fromEnvironment("LUMICORDER2_RUN_SECONDS", 60);
     for (auto _ : state) {
-        ExampleRender render(alpha);
+        ExampleRender render(alpha, finalGathers);
         const Clock::time_point start = Clock::now();
         double twinGoalSeconds = -1.0;
         double ownGoalSeconds = -1.0;
         std::size_t nextPoint = 0;
-        std::printf("alpha %.3f:\n", alpha);
+        std::printf("alpha %.3f, %d final gathers:\n", alpha, finalGathers);
         for (;;) {
             render.renderFrame();
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -243,9 +246,10 @@ void BM_ErrorAgainstTime(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ErrorAgainstTime)
-    ->ArgName("alpha_per_mille")
-    ->Arg(1000)
-    ->Arg(667)
+    ->ArgNames({"alpha_per_mille", "final_gathers"})
+    ->Args({1000, 0})
+    ->Args({667, 0})
+    ->Args({667, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -385,6 +385,16 @@ def options():
     x.bool("isRasterizerLogging", False)
     x.comment("progressive photon gathers: 2/3 shrinks their radius frame by frame, 1 keeps it")
     x.float("photonRadiusAlpha", 2.0 / 3.0)
+    x.comment(
+        "1: each frame's sample numbers follow from its number alone, so that shards of the "
+        "render can run on many machines; 0: they continue from the frame before"
+    )
+    x.bool("frameIndexedSampling", True)
+    x.comment(
+        "eye paths follow this many of the bounces they would end on before they take the "
+        "photon maps' estimate, which moves its bias at edges away from what is seen"
+    )
+    x.int("finalGatherBounces", 1)
     x.close("lumicorder2__control__RenderingOptions")
     return x.text()
 

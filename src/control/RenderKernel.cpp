@@ -28,6 +28,7 @@ RenderKernel::RenderKernel(modelling::Scene& scene, const RenderingOptions& opti
       emitterPathBlocks_(transport::Illumination::getEmitterPathBlocks(
           options.getEmitterPathNumber(), options.getPhotonMapSize())) {
     illumination_.setPhotonRadiusAlpha(options.getPhotonRadiusAlpha());
+    rasterizer_.setFinalGatherBounces(options.getFinalGatherBounces());
 }
 
 RenderKernel::~RenderKernel() = default;

@@ -17,6 +17,7 @@ constexpr float lowestAdaptationLuminance = 0.0001f;
 
 constexpr const char* photonRadiusAlphaName = "photonRadiusAlpha";
 constexpr const char* frameIndexedSamplingName = "frameIndexedSampling";
+constexpr const char* finalGatherBouncesName = "finalGatherBounces";
 
 }  // namespace
 
@@ -41,6 +42,9 @@ void RenderingOptions::write(korvane::utility::SerializerOut& out) const {
     writeItem(out, frameIndexedSamplingName, isFrameIndexedSampling_,
               "1: each frame's sample numbers follow from its number alone, so that shards of "
               "the render can run on many machines; 0: they continue from the frame before");
+    writeItem(out, finalGatherBouncesName, finalGatherBounces_,
+              "eye paths follow this many of the bounces they would end on before they take "
+              "the photon maps' estimate, which moves its bias at edges away from what is seen");
 }
 
 void RenderingOptions::read(korvane::utility::SerializerIn& in) {
@@ -61,6 +65,7 @@ void RenderingOptions::read(korvane::utility::SerializerIn& in) {
     readItem(in, "isRasterizerLogging", isRasterizerLogging_);
     readPhotonRadiusAlpha(in);
     readFrameIndexedSampling(in);
+    readFinalGatherBounces(in);
     validate();
     // Checked here, so that a mistyped size is reported with its file before a session that
     // would allocate it has begun (and has written any file).
@@ -93,6 +98,15 @@ void RenderingOptions::readFrameIndexedSampling(korvane::utility::SerializerIn& 
     }
 }
 
+void RenderingOptions::readFinalGatherBounces(korvane::utility::SerializerIn& in) {
+    // A file written before the item ends its eye paths where they always ended.
+    if (in.isNextItem(finalGatherBouncesName)) {
+        korvane::utility::readItem(in, finalGatherBouncesName, finalGatherBounces_);
+    } else {
+        finalGatherBounces_ = 0;
+    }
+}
+
 bool RenderingOptions::operator==(const RenderingOptions& other) const noexcept {
     const imaging::DisplayMeasures& display = displayCharacteristics_;
     const imaging::DisplayMeasures& otherDisplay = other.displayCharacteristics_;
@@ -113,7 +127,8 @@ bool RenderingOptions::operator==(const RenderingOptions& other) const noexcept 
            isIlluminationLogging_ == other.isIlluminationLogging_ &&
            isRasterizerLogging_ == other.isRasterizerLogging_ &&
            photonRadiusAlpha_ == other.photonRadiusAlpha_ &&
-           isFrameIndexedSampling_ == other.isFrameIndexedSampling_;
+           isFrameIndexedSampling_ == other.isFrameIndexedSampling_ &&
+           finalGatherBounces_ == other.finalGatherBounces_;
 }
 
 void RenderingOptions::validate() noexcept {
@@ -135,6 +150,7 @@ void RenderingOptions::validate() noexcept {
     photonRadiusAlpha_ = photonRadiusAlpha_ >= lowestRadiusAlpha
                              ? std::min(photonRadiusAlpha_, keptRadiusAlpha)
                              : lowestRadiusAlpha;
+    finalGatherBounces_ = std::clamp(finalGatherBounces_, 0, maxFinalGatherBounces);
 }
 
 }  // namespace lumicorder2::control

@@ -3,6 +3,8 @@
 #include "control/RenderingOptionsImmutable.hpp"
 #include "imaging/DisplayMeasures.hpp"
 
+#include <algorithm>
+
 namespace korvane::utility {
 class SerializerIn;
 class SerializerOut;
@@ -30,7 +32,7 @@ public:
     /// The defaults: 240 seconds between saves, adaptation luminance 30 cd/m², 1 emitter path,
     /// 50000 photons, emittance threshold 10 W, path length limits 16, end thresholds 0, the
     /// default display, no logging, photon radius alpha 2/3 (progressive gathers), frame-indexed
-    /// sampling on.
+    /// sampling on, one final gather.
     RenderingOptions() noexcept = default;
 
     const RenderingOptionsImmutable& getImmutableOptions() const noexcept { return *this; }
@@ -91,6 +93,17 @@ public:
         isFrameIndexedSampling_ = isFrameIndexed;
     }
 
+    /// Final gathers: how many nodes of each eye path at which it would end on the photon
+    /// estimates follow all their light instead (`transport::EyePath::setFinalGatherBounces`),
+    /// so that the estimates' bias at edges and corners is spread over the points the gather
+    /// reaches. 0 (files that lack the item) ends paths at their first diffuse bounce.
+    int getFinalGatherBounces() const noexcept { return finalGatherBounces_; }
+
+    void setFinalGatherBounces(int count) noexcept { finalGatherBounces_ = std::max(count, 0); }
+
+    /// The most final gathers kept: each one is another ray and another estimate per path.
+    static constexpr int maxFinalGatherBounces = 8;
+
     /// The α of files without the item, and the value above which the radius is kept.
     static constexpr float keptRadiusAlpha = 1.0f;
     /// The α of new options: the usual choice, which balances the falls of bias and noise.
@@ -107,15 +120,16 @@ public:
     /// "lightsourceEmittanceThreshold", "emitterPathLengthLimit", "emitterPathEndThreshold",
     /// "eyePathLengthLimit", "eyePathEndThreshold", "displayCharacteristics",
     /// "isIlluminationLogging", "isRasterizerLogging", "photonRadiusAlpha",
-    /// "frameIndexedSampling".
+    /// "frameIndexedSampling", "finalGatherBounces".
     void write(korvane::utility::SerializerOut& out) const;
     /// Reads the items of write (an empty item keeps the field), then brings every value into
     /// its range: counts and limits below 0 become 0, except the eye path length limit, which is
     /// at least 1; the adaptation luminance is above 0 (else 0.0001); the emittance threshold is
     /// at least 0; the end thresholds are within [0, 1]; the photon radius alpha is within
-    /// [0.1, 1]. Not-a-number floats count as too low. A file that ends after
-    /// "isRasterizerLogging" has the photon radius alpha 1 (the radius kept), and one without
-    /// "frameIndexedSampling" has frame-indexed sampling off. A photon map size
+    /// [0.1, 1]; final gathers are within [0, maxFinalGatherBounces]. Not-a-number floats count
+    /// as too low. A file that ends after "isRasterizerLogging" has the photon radius alpha 1
+    /// (the radius kept), one without "frameIndexedSampling" has frame-indexed sampling off, and
+    /// one without "finalGatherBounces" has no final gathers. A photon map size
     /// above maxPhotonMapSize or an emitter path length limit above maxEmitterPathLengthLimit
     /// throws `Exception` "photon map size too large" or "emitter path length limit too large"
     /// with the file.
@@ -128,6 +142,7 @@ private:
     void validate() noexcept;
     void readPhotonRadiusAlpha(korvane::utility::SerializerIn& in);
     void readFrameIndexedSampling(korvane::utility::SerializerIn& in);
+    void readFinalGatherBounces(korvane::utility::SerializerIn& in);
 
     int secondsBetweenSaves_ = 240;
     float tonemapAdaptationLuminance_ = 30.0f;
@@ -143,6 +158,7 @@ private:
     bool isRasterizerLogging_ = false;
     float photonRadiusAlpha_ = progressiveRadiusAlpha;
     bool isFrameIndexedSampling_ = true;
+    int finalGatherBounces_ = 1;
 };
 
 }  // namespace lumicorder2::control

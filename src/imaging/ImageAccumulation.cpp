@@ -307,11 +307,14 @@ void ImageAccumulation::markByNoiseTarget() {
     double ratioSum = 0.0;
     std::int64_t meetingCount = 0;
     const PixelStats* stats = stats_.getMemory();
+    const signed char* alphas = image_->getAlphaMemory();
     for (std::int64_t i = flagCount_ - 1; i >= 0; --i) {
         const auto index = static_cast<std::size_t>(i);
         const double count = stats[i].count;
         double required = count;
-        if (moments_.meetsTarget(index, target)) {
+        // Coverage is the mean of the samples' hits: 0 only where every path missed the scene.
+        const bool hasSeenScene = alphas[i] != 0;
+        if (moments_.meetsTarget(index, target, hasSeenScene)) {
             ++meetingCount;
         } else {
             needsSample_[index >> 6] |= std::uint64_t{1} << (i & 63);
@@ -320,6 +323,10 @@ void ImageAccumulation::markByNoiseTarget() {
             double more = PixelMoments::minimumSamples > moments.count
                               ? static_cast<double>(PixelMoments::minimumSamples - moments.count)
                               : 1.0;
+            if (error == 0.0 && hasSeenScene && moments.count < PixelMoments::equalSamplesMinimum) {
+                more = std::max(
+                    more, static_cast<double>(PixelMoments::equalSamplesMinimum - moments.count));
+            }
             if (std::isfinite(error) && moments.count >= 2) {
                 const double ratio = error / target;
                 more = std::max(more, static_cast<double>(moments.count) * (ratio * ratio - 1.0));

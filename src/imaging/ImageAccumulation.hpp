@@ -25,7 +25,8 @@ namespace lumicorder2::imaging {
 /// Beside that rule the accumulation keeps every pixel's luminance moments (`PixelMoments`),
 /// from which it estimates each pixel's relative standard error. With a noise target set
 /// (`setNoiseTarget`), those estimates decide instead: a pixel needs samples until it has had
-/// `PixelMoments::minimumSamples` and its error is at or below the target, and the image is
+/// `PixelMoments::minimumSamples` and its error is at or below the target (and, while all its
+/// samples have been equal, `PixelMoments::equalSamplesMinimum`), and the image is
 /// complete once `noiseTargetShare` of the pixels meet it; pixels that meet it get no more
 /// samples, so later frames cost less. Used by the render thread only; nothing is locked.
 /// Copies share the image reference.

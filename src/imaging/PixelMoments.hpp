@@ -24,6 +24,11 @@ public:
     static constexpr std::uint32_t fileVersion = 1;
     /// The samples a pixel needs before its error estimate is believed.
     static constexpr std::uint32_t minimumSamples = 16;
+    /// The samples a pixel that sees the scene needs before it counts as meeting a target while
+    /// its samples have all been equal: such a pixel has shown no noise yet, and light that
+    /// reaches it on few paths (a small lamp met by a final gather, a caustic) may simply not
+    /// have come up in its first samples. The adaptive rule's minimum without a target.
+    static constexpr std::uint32_t equalSamplesMinimum = 200;
 
     struct Pixel {
         std::uint32_t count = 0;
@@ -67,9 +72,17 @@ public:
     /// pixels). Linear in the pixel count; takes its own scratch memory.
     double getErrorPercentile(double fraction) const;
 
-    /// Whether pixel `index` has had `minimumSamples` and an error at or below `target`.
-    bool meetsTarget(std::size_t index, double target) const noexcept {
-        return pixels_[index].count >= minimumSamples && getRelativeError(index) <= target;
+    /// Whether pixel `index` has had `minimumSamples` and an error at or below `target`, and, if
+    /// it has seen the scene (some sample's path hit a surface) and its samples have all been
+    /// equal, `equalSamplesMinimum`. A pixel all of whose paths missed the scene is black for
+    /// certain.
+    bool meetsTarget(std::size_t index, double target, bool hasSeenScene) const noexcept {
+        const std::uint32_t count = pixels_[index].count;
+        if (count < minimumSamples) {
+            return false;
+        }
+        const double error = getRelativeError(index);
+        return error <= target && (error > 0.0 || !hasSeenScene || count >= equalSamplesMinimum);
     }
 
     /// The frame count of the render these moments belong to, so that a companion file left by

@@ -54,6 +54,7 @@ void SurfacePoint::setQualities(const ObjectRenderableId& objectId,
                                 const Vector3f& position) {
     objectId_ = objectId;
     outsideId_ = outsideId;
+    isFinalGather_ = false;
     position_ = position;
     emission_ = Light(qualities.getEmitted());
     scattering_.setOrientation(qualities.getTangent(), qualities.getSecondDirection());
@@ -130,7 +131,8 @@ SurfacePoint::ComponentChoice SurfacePoint::getComponentChoice() const noexcept 
         const auto index = static_cast<std::size_t>(i);
         if (choice.probabilities[index] > 0.0f) {
             choice.probabilities[index] /= weightSum;
-            choice.idealness[index] = idealnessOf(components.specularities[index]);
+            choice.idealness[index] =
+                isFinalGather_ ? 1.0f : idealnessOf(components.specularities[index]);
         }
     }
     return choice;
@@ -207,7 +209,7 @@ SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& rand
             const int component = histogram.pick(randoms[randomComponent]);
 
             const float specularity = components.specularities[static_cast<std::size_t>(component)];
-            const float idealness = idealnessOf(specularity);
+            const float idealness = isFinalGather_ ? 1.0f : idealnessOf(specularity);
             const float specularityRandom = randoms[randomSpecularity];
             const bool isDiffuseBounce = specularityRandom > idealness;
             std::uint32_t classification = 0;
@@ -223,11 +225,13 @@ SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& rand
                                                                    randoms[randomTransmission]);
                 if (!sample.direction.isZero()) {
                     const bool isDiffuse = component == diffuseComponent;
-                    if (isRoulette && isDiffuse) {
-                        // Under Russian roulette the diffuse direction is cosine-distributed,
-                        // so that the bounce keeps the colour as its weight (radiometry.md
-                        // R16a); a cosine survival test instead would double the weight of
-                        // every survivor and let the variance grow with each bounce.
+                    // Under Russian roulette and at a final gather the diffuse direction is
+                    // cosine-distributed, so that the bounce keeps the colour (times the
+                    // reflectivity, without roulette) as its weight (radiometry.md R16a, R16c);
+                    // a cosine survival test instead would double the weight of every survivor
+                    // and let the variance grow with each bounce.
+                    const bool isCosineDistributed = isDiffuse && (isRoulette || isFinalGather_);
+                    if (isCosineDistributed) {
                         sample.direction = toCosineDistributed(sample.direction);
                     }
                     const float cosineFactor =
@@ -241,7 +245,9 @@ SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& rand
                         ScatterResult result;
                         result.weight = isRoulette ? sample.weight
                                                    : sample.weight * (reflectivity * cosineFactor);
-                        if (isDiffuse && !isRoulette) {
+                        if (isCosineDistributed && !isRoulette) {
+                            result.weight = sample.weight * reflectivity;
+                        } else if (isDiffuse && !isRoulette) {
                             // The diffuse lobe is sampled uniformly over the hemisphere and
                             // its cosine applied as a factor: (cos θ ÷ π) ÷ (1 ÷ 2π) = 2 cos θ
                             // (radiometry.md R16a).

@@ -204,6 +204,14 @@ public:
     /// The component probabilities and idealness scatter works with.
     ComponentChoice getComponentChoice() const noexcept;
 
+    /// Makes this point a final gather (or not): a bounce here follows the whole light of
+    /// every component it can choose (idealness 1), the diffuse lobe drawn cosine-distributed,
+    /// so that no share of it ends here on a photon estimate (docs/radiometry.md R16c). Cleared
+    /// by setHit and setQualities.
+    void setFinalGather(bool isFinalGather) noexcept { isFinalGather_ = isFinalGather; }
+
+    bool isFinalGather() const noexcept { return isFinalGather_; }
+
     /// The density (per steradian) with which a bounce that continues (chooses component i and
     /// follows it) leaves along `outgoing` for light arriving along `incoming`: probability ×
     /// idealness × the mean of the lobe's sampled value (Bssdf::getSampledScattering) × its
@@ -222,6 +230,7 @@ private:
     modelling::ObjectRenderableId outsideId_;
     /// Whether the hit object is a thin surface (no inside, the outside medium on both sides).
     bool isThin_ = false;
+    bool isFinalGather_ = false;
     korvane::graphics::Vector3f position_;
     korvane::graphics::UnitVector3f geometricNormal_;
     Light emission_;

@@ -70,6 +70,8 @@ void EyePath::traceEye(SamplingControlPath& eyePathControl,
     // where the path now is (radiometry.md R16b).
     float cameraIndex = 1.0f;
     float radianceScale = 1.0f;
+    std::int32_t finalGathersLeft = finalGatherBounces_;
+    bool isRotated = false;
     std::int32_t i = 0;
 
     for (;;) {
@@ -101,14 +103,27 @@ void EyePath::traceEye(SamplingControlPath& eyePathControl,
             result += emission * (collecting * misWeight);
         }
 
+        // A node where the path could end becomes a final gather while there are any left:
+        // the path follows all its light (radiometry.md R16c).
+        interaction::SurfacePoint::ComponentChoice choice = node.getComponentChoice();
+        if (finalGathersLeft > 0 && choice.getEndProbability() > 0.0f) {
+            node.setFinalGather(true);
+            choice = node.getComponentChoice();
+            --finalGathersLeft;
+            // From here on the path's numbers are the pixel's own (`PixelRotation`).
+            isRotated = true;
+        }
+
         // The direct light through the share of the lobes that the path follows, weighted
         // against the emission the path may meet next (radiometry.md R17). It is made at
         // every node, whether the path then ends or goes on, so that its mean is whole.
-        const interaction::SurfacePoint::ComponentChoice choice = node.getComponentChoice();
         result += illumination.estimateDirectContinued(spacetimeIndex, -arriving, node, buffers) *
                   collecting;
 
         eyePathControl.getNodeCoords(i, coords);
+        if (isRotated) {
+            rotation_.apply(i, coords);
+        }
         const interaction::SurfacePoint::ScatterResult bounce =
             node.scatterEye(coords, arriving, ray);
         isDiffuseBounce = bounce.isDiffuseBounce();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interaction/Light.hpp"
+#include "transport/PixelRotation.hpp"
 #include "utility/Float01.hpp"
 
 #include <cstdint>
@@ -58,6 +59,23 @@ public:
 
     korvane::utility::Float01c getEndThreshold() const noexcept { return endThreshold_; }
 
+    /// Final gathers: the first `count` nodes at which a path would end (and estimate the
+    /// light there from the photon maps) follow all their light instead (see
+    /// `interaction::SurfacePoint::setFinalGather`), so that the photon estimates are made only
+    /// behind them, where their bias near edges and corners is spread over many points
+    /// (docs/radiometry.md R16c). 0, the default, ends paths at their first diffuse bounce;
+    /// below 0 counts as 0.
+    void setFinalGatherBounces(std::int32_t count) noexcept {
+        finalGatherBounces_ = count > 0 ? count : 0;
+    }
+
+    std::int32_t getFinalGatherBounces() const noexcept { return finalGatherBounces_; }
+
+    /// The pixel the next path is traced for: from its first final gather on, the path's node
+    /// numbers are rotated by the pixel's offsets (`PixelRotation`), so that neighbouring
+    /// pixels gather along different directions in the same frame.
+    void setPixel(int x, int y) noexcept { rotation_ = PixelRotation(x, y); }
+
 protected:
     // 6. The tracing itself; `trace` forwards to it.
     virtual void traceEye(SamplingControlPath& eyePathControl,
@@ -68,6 +86,8 @@ protected:
 private:
     std::int32_t lengthLimit_;
     korvane::utility::Float01c endThreshold_;
+    std::int32_t finalGatherBounces_ = 0;
+    PixelRotation rotation_;
     std::int32_t length_ = 0;
     interaction::Light light_;
 };

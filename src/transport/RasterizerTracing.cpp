@@ -199,6 +199,7 @@ void RasterizerTracing::traceSpan(int y, int xBegin, int xEnd, Worker& worker,
         korvane::graphics::UnitVector3f direction;
         camera_.getEyeRay(x, y, samplingControl, sample.pixelPoint, origin, direction);
         modelling::Ray ray(origin, direction);
+        worker.eyePath.setPixel(x, y);
         worker.eyePath.trace(eyePathControl, diffuseControl, spacetimeIndex, illumination, ray,
                              worker.buffers);
         const EyePath::Result result = worker.eyePath.getResult();

@@ -74,6 +74,12 @@ public:
     /// The settings every worker's eye path is copied from.
     const EyePath& getEyePath() const noexcept { return eyePath_; }
 
+    /// The eye paths' final gathers (`EyePath::setFinalGatherBounces`). Not during a frame.
+    void setFinalGatherBounces(std::int32_t count) {
+        eyePath_.setFinalGatherBounces(count);
+        setWorkerCount(getWorkerCount());
+    }
+
     /// Eye paths traced over the whole render session (at most the largest 32-bit value).
     std::int32_t getTotalEyePathCount() const noexcept { return totalEyePathCount_; }
 

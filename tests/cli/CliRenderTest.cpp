@@ -210,27 +210,34 @@ TEST(CliRender, SlowNoiseTargetStopsWhenThePixelsMeetIt) {
     }
 }
 
-// An options file without the photon radius item renders as one that keeps the radius (α 1),
-// so that files written before the item give the images they gave; the progressive α 2/3
-// changes the image from the second frame on.
-TEST(CliRender, OptionsWithoutThePhotonRadiusItemKeepTheRadius) {
+// An options file without the items that came after the first files renders as one that has
+// them at their old values (the radius kept, α 1; no final gathers), so that files written before
+// an item give the images they gave; the new values change the image from the first frame on
+// (final gathers) or the second (the progressive α 2/3).
+TEST(CliRender, OptionsWithoutTheLaterItemsRenderAsBefore) {
     TestFolder folder;
-    const auto render = [&folder](const std::string& name, const std::string& alphaItem) {
+    const auto render = [&folder](const std::string& name, const std::string& items) {
         const std::string stem = folder.addTinyRender(name);
-        if (!alphaItem.empty()) {
-            std::string options = readFile(stem + ".options.lx.xml");
-            const std::string end = "</lumicorder2__control__RenderingOptions>";
-            options.insert(options.find(end), "\t<photonRadiusAlpha type='floatingpointsingle'>" +
-                                                  alphaItem + "</photonRadiusAlpha>\n");
-            writeFile(stem + ".options.lx.xml", options);
-        }
+        std::string options = readFile(stem + ".options.lx.xml");
+        const std::string end = "</lumicorder2__control__RenderingOptions>";
+        options.insert(options.find(end), items);
+        writeFile(stem + ".options.lx.xml", options);
         EXPECT_EQ(runCli(folder, {"render", stem, "--frames", "4", "--quiet"}), 0);
         return readFile(stem + ".image.lx");
     };
+    const auto alpha = [](const std::string& value) {
+        return "\t<photonRadiusAlpha type='floatingpointsingle'>" + value +
+               "</photonRadiusAlpha>\n";
+    };
+    const auto gathers = [](const std::string& value) {
+        return "\t<finalGatherBounces type='dwordsigned'>" + value + "</finalGatherBounces>\n";
+    };
     const std::string old = render("old", "");
     EXPECT_EQ(old.size(), imageFileSize(24, 16));
-    EXPECT_TRUE(render("kept", "1") == old);
-    EXPECT_FALSE(render("progressive", "0.666667") == old);
+    EXPECT_TRUE(render("kept", alpha("1")) == old);
+    EXPECT_TRUE(render("keptNoGathers", alpha("1") + gathers("0")) == old);
+    EXPECT_FALSE(render("progressive", alpha("0.666667")) == old);
+    EXPECT_FALSE(render("gathered", alpha("1") + gathers("1")) == old);
 }
 
 TEST(CliRender, TimeLimitStopsAtAFrameEnd) {

@@ -113,6 +113,7 @@ struct FurnaceRow {
     float reflectivity;
     float alpha;
     int frames;
+    int finalGathers = 0;
 };
 
 /// What a furnace render shows after its frames.
@@ -138,6 +139,7 @@ FurnaceFigures renderFurnace(const FurnaceRow& row) {
         test::View{Vector3f(0.0f, 2.0f, 0.0f), Vector3f(0, 0, 1), Vector3f(0, 1, 0), 1.0}, size,
         size, 0);
     items.photonRadiusAlpha = LightingTestScenes::number(row.alpha);
+    items.finalGatherBounces = std::to_string(row.finalGathers);
     FrameRender render(
         PhysicsTestScenes::furnace(row.reflectivity, static_cast<float>(PhysicsTestScenes::pi)),
         items);
@@ -180,10 +182,11 @@ FurnaceFigures renderFurnace(const FurnaceRow& row) {
 // every pixel but the border row, whose disk still reaches past the edge: there the error
 // falls, slowly (like the radius, frames^(−1/6), once the radius is below the pixel's width,
 // and slower before), and 99 % of all the pixels within 5 % would take far more frames (the
-// border is 12 % of this image; see docs/radiometry.md). The k-nearest gather shows that the
-// scene does measure that bias: its inner pixels stay off and its border does not improve.
-// Measured (inner share / all pixels / border slope): ρ 0.5, α 2/3: 1.000 / 0.879 / −0.11;
-// ρ 0.8: 1.000 / 0.879 / −0.14; α 1: 0.871 / 0.766 / +0.01 and 0.940 / 0.826 / +0.01.
+// border is 12 % of this image; see docs/radiometry.md) without final gathers (next test). The
+// k-nearest gather shows that the scene does measure that bias: its inner pixels stay off and its
+// border does not improve. Measured (inner share / all pixels / border slope): ρ 0.5, α 2/3: 1.000
+// / 0.879 / −0.11; ρ 0.8: 1.000 / 0.879 / −0.14; α 1: 0.871 / 0.766 / +0.01 and 0.940 / 0.826 /
+// +0.01.
 TEST(FurnacePhysics, ProgressiveGathersConvergeUpToTheBorderWhereTheKeptOnesStayBiased) {
     constexpr float progressive = RenderingOptions::progressiveRadiusAlpha;
     constexpr float kept = RenderingOptions::keptRadiusAlpha;
@@ -206,6 +209,40 @@ TEST(FurnacePhysics, ProgressiveGathersConvergeUpToTheBorderWhereTheKeptOnesStay
             EXPECT_LT(figures.innerWithin, 0.99);
             EXPECT_GT(slope, -0.04);
         }
+    }
+}
+
+// Final gathers move the photon estimate off the points seen (docs/radiometry.md R16c): a
+// border pixel's light then comes from gathers spread over the walls, of which only a few lie
+// near an edge, and what remains of their bias is the share of the light that arrives after
+// more bounces than the gathers take (ρ of the reflected light per gather: 0.5 and 0.8 here).
+// Measured after 256 frames (all pixels within 5 % / border row's mean error): ρ 0.5, one
+// gather 0.998 / −2.6 %; ρ 0.8, one gather 0.923 / −5.5 %, two gathers 0.996 / −2.4 %; without
+// them 0.879 / −12 % and −15 %.
+TEST(FurnacePhysics, FinalGathersBringAllButAFewPixelsWithinFivePercent) {
+    constexpr float progressive = RenderingOptions::progressiveRadiusAlpha;
+
+    const struct {
+        FurnaceRow row;
+        double leastWithin;
+    } cases[] = {
+        {FurnaceRow{0.5f, progressive, 256, 1}, 0.99},
+        {FurnaceRow{0.8f, progressive, 256, 1}, 0.9},
+        {FurnaceRow{0.8f, progressive, 256, 2}, 0.99},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE("reflectivity " + std::to_string(c.row.reflectivity) + ", final gathers " +
+                     std::to_string(c.row.finalGathers));
+        const FurnaceFigures figures = renderFurnace(c.row);
+        std::printf(
+            "furnace rho %.1f, %d final gathers: inner %.4f, all %.4f, border %.4f %.4f "
+            "%.4f\n",
+            c.row.reflectivity, c.row.finalGathers, figures.innerWithin, figures.allWithin,
+            figures.borderErrors[0], figures.borderErrors[1], figures.borderErrors[2]);
+        EXPECT_GE(figures.allWithin, c.leastWithin);
+        EXPECT_GE(figures.innerWithin, 0.99);
+        EXPECT_LT(std::fabs(figures.borderErrors.back()), 0.06);
     }
 }
 
@@ -285,9 +322,11 @@ struct CornellRun {
     BlockComparison last;
 };
 
-CornellRun renderCornell(const BlockImage& twin, float alpha, const std::vector<int>& checkpoints) {
+CornellRun renderCornell(const BlockImage& twin, float alpha, const std::vector<int>& checkpoints,
+                         int finalGathers = 0) {
     test::OptionsItems items = cornellItems();
     items.photonRadiusAlpha = LightingTestScenes::number(alpha);
+    items.finalGatherBounces = std::to_string(finalGathers);
     FrameRender render(cornellScene(), items);
     RenderBlocks blocks(render);
     CornellRun run;
@@ -299,13 +338,22 @@ CornellRun renderCornell(const BlockImage& twin, float alpha, const std::vector<
             run.last = lumicorder2::test::compareBlocks(blocks.getImage(), twin);
             run.ownErrors.push_back(run.last.getOwnError());
             std::printf(
-                "alpha %.3f frame %5d: relative RMSE %.4f (noise %.4f, twin's %.4f), own "
-                "%.4f, largest block %.1f standard errors\n",
-                alpha, k, run.last.relativeRmse, run.last.relativeNoise, run.last.referenceNoise,
-                run.ownErrors.back(), run.last.largestStandardErrors);
+                "alpha %.3f, final gathers %d, frame %5d: relative RMSE %.4f (noise %.4f, "
+                "twin's %.4f), own %.4f, largest block %.1f standard errors\n",
+                alpha, finalGathers, k, run.last.relativeRmse, run.last.relativeNoise,
+                run.last.referenceNoise, run.ownErrors.back(), run.last.largestStandardErrors);
         }
     }
     return run;
+}
+
+/// The twin's image of the Cornell comparison, 20 000 samples a pixel.
+BlockImage cornellTwin() {
+    // A render that is never run holds the scene and the camera the twin traces.
+    const FrameRender view(cornellScene(), cornellItems());
+    return referenceBlocks(view.getKernel().getSpacetimeIndex(),
+                           view.getKernel().getRasterizer().getCamera(), cornellWidth,
+                           cornellHeight, blockSize, 20000, 4);
 }
 
 // The Cornell example (its scene and camera, 24 × 16 pixels, four emitter points, a general
@@ -315,7 +363,8 @@ CornellRun renderCornell(const BlockImage& twin, float alpha, const std::vector<
 // under progressive gathers, at least like frames^(−0.2) (measured −0.31 over 16 to 1024
 // frames: bias and noise both fall like frames^(−1/3) in the open, the bias slower along the
 // edges and in the narrow places between the blocks), and ends within 3 % (measured 2.4 %).
-// It does not yet end within the noise of both images: after 1024 frames two blocks of the
+// Without final gathers (the next test has one) it does not end within the noise of both
+// images: after 1024 frames two blocks of the
 // floor at the image's foot are 9 % darker than the twin's, 6 standard errors, and most others
 // 1-3 %. The gap shrinks with frames and with photons (those blocks are 15-20 % dark with the
 // example's 5000 photons, 24-28 % with those and the kept gather), as the gathers' boundary bias
@@ -323,12 +372,7 @@ CornellRun renderCornell(const BlockImage& twin, float alpha, const std::vector<
 // every frame keeps its bias: its error levels off (measured 6.1 %, 5.7 % at 64 and 256 frames,
 // where the progressive one's is 2.9 %).
 TEST(CornellConvergenceSlow, BlocksApproachTheTwinsImageWithProgressiveGathers) {
-    const test::OptionsItems items = cornellItems();
-    // A render that is never run holds the scene and the camera the twin traces.
-    const FrameRender view(cornellScene(), items);
-    const BlockImage twin = referenceBlocks(view.getKernel().getSpacetimeIndex(),
-                                            view.getKernel().getRasterizer().getCamera(),
-                                            cornellWidth, cornellHeight, blockSize, 20000, 4);
+    const BlockImage twin = cornellTwin();
     const CornellRun progressive =
         renderCornell(twin, RenderingOptions::progressiveRadiusAlpha, {16, 64, 256, 1024});
     const CornellRun kept = renderCornell(twin, RenderingOptions::keptRadiusAlpha, {64, 128, 256});
@@ -339,6 +383,24 @@ TEST(CornellConvergenceSlow, BlocksApproachTheTwinsImageWithProgressiveGathers) 
     EXPECT_LE(progressive.last.relativeRmse, 0.03);
     EXPECT_GT(keptSlope, -0.1);
     EXPECT_GT(kept.ownErrors.back(), 1.5 * progressive.ownErrors[2]);
+}
+
+// The same comparison with one final gather (docs/radiometry.md R16c), the setting of new
+// options: the photon estimates are made one bounce behind the points seen, so the floor
+// between the blocks and the contact shadows lose the gathers' boundary bias. The error falls
+// like frames^(−0.3) and ends within the noise of the two images (measured after 1024 frames:
+// relative RMSE 1.41 % against a noise of 1.44 %, no block off by more than 1.7 standard
+// errors; slope −0.38). The noise is larger frame for frame than without the gather (the
+// indirect light is sampled by one ray per path and frame).
+TEST(CornellConvergenceSlow, WithAFinalGatherTheBlocksEndWithinTheNoise) {
+    const BlockImage twin = cornellTwin();
+    const CornellRun gathered =
+        renderCornell(twin, RenderingOptions::progressiveRadiusAlpha, {16, 64, 256, 1024}, 1);
+    const double slope = slopeOf(gathered.checkpoints, gathered.ownErrors);
+    std::printf("slope with a final gather: %.3f\n", slope);
+    EXPECT_LT(slope, -0.2);
+    EXPECT_LE(gathered.last.relativeRmse,
+              1.25 * std::hypot(gathered.last.relativeNoise, gathered.last.referenceNoise));
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ struct OptionsItems {
     /// Left out when absent, as in files written before the item (the default here, so that
     /// the tests' renders keep the numbers of frames that follow each other).
     std::optional<std::string> frameIndexedSampling;
+    /// Left out when absent, as in files written before the item: eye paths end at their
+    /// first diffuse bounce.
+    std::optional<std::string> finalGatherBounces;
 };
 
 // A basic item: empty for an empty value.
@@ -97,6 +100,9 @@ inline std::string optionsDocument(const OptionsItems& items) {
                 : std::string()) +
            (items.frameIndexedSampling
                 ? item("frameIndexedSampling", "boolean", *items.frameIndexedSampling)
+                : std::string()) +
+           (items.finalGatherBounces
+                ? item("finalGatherBounces", "dwordsigned", *items.finalGatherBounces)
                 : std::string()) +
            "</lumicorder2__control__RenderingOptions>\n";
 }
@@ -152,6 +158,7 @@ inline OptionsItems otherItems() {
     items.isRasterizerLogging = "1";
     items.photonRadiusAlpha = "0.5";
     items.frameIndexedSampling = "1";
+    items.finalGatherBounces = "2";
     return items;
 }
 
@@ -256,6 +263,9 @@ inline const std::string defaultDocument =
     "\t<!-- 1: each frame's sample numbers follow from its number alone, so that shards of the "
     "render can run on many machines; 0: they continue from the frame before -->\n"
     "\t<frameIndexedSampling type='boolean'>1</frameIndexedSampling>\n"
+    "\t<!-- eye paths follow this many of the bounces they would end on before they take the "
+    "photon maps' estimate, which moves its bias at edges away from what is seen -->\n"
+    "\t<finalGatherBounces type='dwordsigned'>1</finalGatherBounces>\n"
     "</lumicorder2__control__RenderingOptions>\n";
 
 }  // namespace lumicorder2::control::test

@@ -75,7 +75,8 @@ struct Case {
     int referenceSamples;  // per pixel of the region
     double analytic;       // the region's mean radiance (Y), or 0 where none is known
     double accuracy;
-    std::string photonRadiusAlpha = "";  // the options item, empty for its default
+    std::string photonRadiusAlpha = "";   // the options item, empty for its default
+    std::string finalGatherBounces = "";  // the options item, empty to leave it out (none)
 };
 
 /// A mean and its standard error.
@@ -111,6 +112,9 @@ struct Render {
         items.emitterPathLengthLimit = "100";
         items.eyePathLengthLimit = "100";
         items.photonRadiusAlpha = c.photonRadiusAlpha;
+        if (!c.finalGatherBounces.empty()) {
+            items.finalGatherBounces = c.finalGatherBounces;
+        }
         return items;
     }
 
@@ -363,6 +367,50 @@ TEST(RenderPhysics, EmitterInsideGlassMatchesTheReferencePathTracer) {
         names.push_back(std::string(g.name) + ", photon map");
         cases.push_back(Case{names.back().c_str(), scene(g.roughness, g.index), down, 4, 4, region,
                              0, 4000, 1000, 4000, 0.0, isRough ? 0.08 : 0.03});
+    }
+    checkRows(cases);
+}
+
+TEST(RenderPhysics, FinalGathersKeepTheAnswers) {
+    // With a final gather the path follows the whole light of the first node it would end at
+    // (radiometry.md R16c): direct light there comes from the emitter points weighted against
+    // the emission the gather meets, or from that emission alone without points; glossy lobes
+    // are followed whole; the photon estimates are made one node later. Rows of the tests above
+    // that have a node where paths end, again with one gather (and the furnace of ρ 0.8 with
+    // two).
+    const std::string plane = PhysicsTestScenes::emitterOverPlane(10.0f, 0.5f, 1.0f);
+    const View planeView{Vector3f(0.0f, 0.5f, -2.0f), Vector3f(0.0f, -0.35f, 1.0f),
+                         Vector3f(0, 1, 0), 0.6};
+    const View furnaceView{Vector3f(0.0f, 2.0f, 0.0f), Vector3f(0.1f, -0.1f, 1.0f),
+                           Vector3f(0, 1, 0), 0.3};
+    Surface roughGlass = PhysicsTestScenes::glass(0.96f, false);
+    roughGlass.roughness = 0.2f;
+    roughGlass.refractiveIndex = 1.5f;
+    const std::string glass =
+        PhysicsTestScenes::emitterInsideSurface(static_cast<float>(pi), roughGlass, 0.5f, 0.2f);
+    const View down{Vector3f(0.0f, 0.75f, 0.0f), Vector3f(0.5f, -0.8660254f, 0.0f),
+                    Vector3f(0, 0, 1), 0.1};
+    const Region planeRegion{6, 8, 10, 10};
+    const Region square{0, 0, 4, 4};
+    std::vector<Case> cases = {
+        {"furnace, gathered", PhysicsTestScenes::furnace(0.5f, static_cast<float>(pi)), furnaceView,
+         8, 6, Region{0, 0, 8, 6}, 16, 8000, 200, 2000, 2.0, 0.06},
+        {"furnace rho 0.8, gathered twice",
+         PhysicsTestScenes::furnace(0.8f, static_cast<float>(pi)), furnaceView, 8, 6,
+         Region{0, 0, 8, 6}, 16, 8000, 200, 2000, 5.0, 0.06},
+        {"plane, points, gathered", plane, planeView, 16, 12, planeRegion, 256, 10, 200, 20000, 0.0,
+         0.03},
+        // Without emitter points the gather meets the lamp on one path in twelve or so: many
+        // more samples for the same accuracy.
+        {"plane, photon map, gathered", plane, planeView, 16, 12, Region{4, 7, 12, 12}, 0, 4000,
+         1000, 4000, 0.0, 0.08},
+        {"rough glass, points, gathered", glass, down, 4, 4, square, 1024, 10, 2000, 4000, 0.0,
+         0.08},
+        {"rough glass, photons, gathered", glass, down, 4, 4, square, 0, 4000, 1000, 4000, 0.0,
+         0.08},
+    };
+    for (Case& c : cases) {
+        c.finalGatherBounces = std::string(c.name).find("twice") != std::string::npos ? "2" : "1";
     }
     checkRows(cases);
 }

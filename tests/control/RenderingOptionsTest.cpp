@@ -111,6 +111,7 @@ TEST(RenderingOptions, ReadsEveryItem) {
     EXPECT_TRUE(options.isRasterizerLogging());
     EXPECT_EQ(options.getPhotonRadiusAlpha(), 0.5f);
     EXPECT_TRUE(options.isFrameIndexedSampling());
+    EXPECT_EQ(options.getFinalGatherBounces(), 2);
 }
 
 // Files written before the item keep the k-nearest radius, so that they render as they did.
@@ -131,6 +132,20 @@ TEST(RenderingOptions, FileWithoutFrameIndexedSamplingHasItOff) {
     EXPECT_TRUE(RenderingOptions().isFrameIndexedSampling());
 }
 
+// Files written before the item end their eye paths at the first diffuse bounce, as they did;
+// new options have one final gather. The item may follow the alpha without the sampling item.
+TEST(RenderingOptions, FileWithoutFinalGatherBouncesHasNone) {
+    OptionsItems items = otherItems();
+    items.finalGatherBounces.reset();
+    EXPECT_EQ(readOptions(optionsDocument(items)).getFinalGatherBounces(), 0);
+    items.finalGatherBounces = "3";
+    items.frameIndexedSampling.reset();
+    const RenderingOptions options = readOptions(optionsDocument(items));
+    EXPECT_EQ(options.getFinalGatherBounces(), 3);
+    EXPECT_FALSE(options.isFrameIndexedSampling());
+    EXPECT_EQ(RenderingOptions().getFinalGatherBounces(), 1);
+}
+
 TEST(RenderingOptions, ReadingBringsValuesIntoRange) {
     // Each case sets one item; the check reads back the field it belongs to.
     enum class Field {
@@ -146,6 +161,7 @@ TEST(RenderingOptions, ReadingBringsValuesIntoRange) {
         eyePathLengthLimit,
         eyePathEndThreshold,
         photonRadiusAlpha,
+        finalGatherBounces,
     };
 
     const struct {
@@ -183,6 +199,9 @@ TEST(RenderingOptions, ReadingBringsValuesIntoRange) {
         {Field::photonRadiusAlpha, "-1", 0.1f},
         {Field::photonRadiusAlpha, "0.75", 0.75f},
         {Field::photonRadiusAlpha, "1.5", 1},
+        {Field::finalGatherBounces, "-1", 0},
+        {Field::finalGatherBounces, "8", 8},
+        {Field::finalGatherBounces, "1000", 8},
     };
 
     for (const auto& c : cases) {
@@ -240,6 +259,11 @@ TEST(RenderingOptions, ReadingBringsValuesIntoRange) {
         case Field::photonRadiusAlpha:
             items.photonRadiusAlpha = c.value;
             actual = readOptions(optionsDocument(items)).getPhotonRadiusAlpha();
+            break;
+        case Field::finalGatherBounces:
+            items.finalGatherBounces = c.value;
+            actual =
+                static_cast<float>(readOptions(optionsDocument(items)).getFinalGatherBounces());
             break;
         }
         EXPECT_EQ(actual, c.expected);

@@ -38,8 +38,15 @@ TEST(PixelMoments, RelativeErrorIsTheStandardErrorOverTheMean) {
     EXPECT_EQ(moments.getRelativeError(1), 0.0);
     EXPECT_EQ(moments.getRelativeError(2), std::numeric_limits<double>::infinity());
 
-    EXPECT_FALSE(moments.meetsTarget(0, 1.0));  // below the minimum sample count
-    EXPECT_TRUE(moments.meetsTarget(1, 0.001));
+    EXPECT_FALSE(moments.meetsTarget(0, 1.0, true));  // below the minimum sample count
+    // Equal samples of a pixel that sees the scene have shown no noise yet: they meet a target
+    // only after many more; a pixel whose paths all missed the scene is black for certain.
+    EXPECT_FALSE(moments.meetsTarget(1, 0.001, true));
+    EXPECT_TRUE(moments.meetsTarget(1, 0.001, false));
+    for (std::uint32_t i = 20; i < PixelMoments::equalSamplesMinimum; ++i) {
+        moments.add(1, 0.25f);
+    }
+    EXPECT_TRUE(moments.meetsTarget(1, 0.001, true));
     EXPECT_EQ(moments.getErrorPercentile(1.0 / 3.0), 0.0);
     EXPECT_NEAR(moments.getErrorPercentile(2.0 / 3.0), moments.getRelativeError(0), 1e-15);
     EXPECT_EQ(moments.getErrorPercentile(0.99), std::numeric_limits<double>::infinity());

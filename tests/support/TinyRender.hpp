@@ -63,13 +63,15 @@ public:
         stream << bytes;
     }
 
-    /// The example's options with another image size, a photon map of 300 photons and the
-    /// given save interval.
+    /// The example's options with another image size, a photon map of 300 photons, no final
+    /// gathers (whose noise would take noise targets more frames than these renders are meant
+    /// to last) and the given save interval.
     void writeOptions(int imageWidth, int imageHeight, int secondsBetweenSaves = 240) {
         std::string options = readFile(exampleFolder() / "cornell.options.lx.xml");
         setValue(options, "imageWidth", imageWidth);
         setValue(options, "imageHeight", imageHeight);
         setValue(options, "photonMapSize", 300);
+        setValue(options, "finalGatherBounces", 0);
         setValue(options, "secondsBetweenSaves", secondsBetweenSaves);
         writeFile(path(".options.lx.xml"), options);
     }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ struct Scene {
     std::int32_t photonPathLength;
     /// The steepest fitted slope of the error over the checkpoints that the scene must reach.
     double slopeLimit;
+    /// The eye paths' final gathers.
+    std::int32_t finalGathers = 0;
 };
 
 /// A black 1 × 1 emitter of exitance 4 at height 2 over a grey plane of reflectivity 0.5, lit
@@ -96,6 +99,15 @@ Scene furnaceCorner() {
     return scene;
 }
 
+/// The furnace corner seen through two final gathers (docs/radiometry.md R16c): the photon
+/// estimates are made where the gathers land, mostly farther from the edges.
+Scene furnaceCornerGathered() {
+    Scene scene = furnaceCorner();
+    scene.name = "furnace corner behind two final gathers";
+    scene.finalGathers = 2;
+    return scene;
+}
+
 /// The RMS over the probes of the relative error of their frame means, at each checkpoint.
 std::vector<double> errorsAtCheckpoints(const Scene& scene, float alpha) {
     const LitScene lit(scene.document);
@@ -104,6 +116,7 @@ std::vector<double> errorsAtCheckpoints(const Scene& scene, float alpha) {
     SamplingControl control;
     IlluminationBuffers buffers;
     EyePath path(16, 0.0f);
+    path.setFinalGatherBounces(scene.finalGathers);
     std::vector<double> sums(scene.probes.size(), 0.0);
     std::vector<double> errors;
     for (int frame = 1; frame <= checkpoints[std::size(checkpoints) - 1]; ++frame) {
@@ -111,6 +124,7 @@ std::vector<double> errorsAtCheckpoints(const Scene& scene, float alpha) {
         for (std::size_t i = 0; i < scene.probes.size(); ++i) {
             const Probe& probe = scene.probes[i];
             modelling::Ray ray(probe.origin, UnitVector3f(probe.direction));
+            path.setPixel(static_cast<int>(i), 0);
             path.trace(control.getEyePathControl(), control.getDiffuseControl(), *lit.index,
                        illumination, ray, buffers);
             sums[i] += path.getLight().mean();
@@ -164,6 +178,24 @@ TEST(PhysicsProgressiveGather, ErrorFallsLikeFramesToTheMinusOneThird) {
         EXPECT_GT(keptSlope, -0.2) << kept[0] << " " << kept[1] << " " << kept[2];
         EXPECT_LT(progressive[2], kept[2]);
     }
+}
+
+// Behind final gathers the corner's probes take their photon estimates where the gathers land:
+// the bias left is that of the gathers that land near an edge, in the share of the light that
+// arrives after more bounces than the gathers take, so the error is a fraction of the plain
+// progressive gather's at every checkpoint. What is left of it still shrinks like the radius
+// (it is boundary bias too), so the error falls more slowly than frames^(−1/3) (measured with
+// two gathers: 3.0 %, 2.4 %, 2.0 % at 16, 64 and 256 frames, slope −0.14, against 25 %, 23 %,
+// 19 % without; with 20 000 photons 1.4 %, 1.3 %, 1.0 %).
+TEST(PhysicsProgressiveGather, FinalGathersTakeMostOfTheCornersBias) {
+    const std::vector<double> plain = errorsAtCheckpoints(furnaceCorner(), 2.0f / 3.0f);
+    const std::vector<double> gathered = errorsAtCheckpoints(furnaceCornerGathered(), 2.0f / 3.0f);
+    std::printf("furnace corner: plain %.4f %.4f %.4f, behind two final gathers %.4f %.4f %.4f\n",
+                plain[0], plain[1], plain[2], gathered[0], gathered[1], gathered[2]);
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_LT(gathered[i], 0.25 * plain[i]) << checkpoints[i];
+    }
+    EXPECT_LT(slopeOf(gathered), -0.05);
 }
 
 }  // namespace
