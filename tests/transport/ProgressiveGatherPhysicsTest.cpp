@@ -186,7 +186,8 @@ TEST(PhysicsProgressiveGather, ErrorFallsLikeFramesToTheMinusOneThird) {
 // progressive gather's at every checkpoint. What is left of it still shrinks like the radius
 // (it is boundary bias too), so the error falls more slowly than frames^(−1/3) (measured with
 // two gathers: 3.0 %, 2.4 %, 2.0 % at 16, 64 and 256 frames, slope −0.14, against 25 %, 23 %,
-// 19 % without; with 20 000 photons 1.4 %, 1.3 %, 1.0 %).
+// 19 % without; with 20 000 photons 1.4 %, 1.3 %, 1.0 %; with three, four and six gathers 0.72 %,
+// 0.27 % and 0.05 % at 256 frames, each falling like frames^(−0.2): the radius's first power).
 TEST(PhysicsProgressiveGather, FinalGathersTakeMostOfTheCornersBias) {
     const std::vector<double> plain = errorsAtCheckpoints(furnaceCorner(), 2.0f / 3.0f);
     const std::vector<double> gathered = errorsAtCheckpoints(furnaceCornerGathered(), 2.0f / 3.0f);
