@@ -392,9 +392,10 @@ def options():
     x.bool("frameIndexedSampling", True)
     x.comment(
         "eye paths follow this many of the bounces they would end on before they take the "
-        "photon maps' estimate, which moves its bias at edges away from what is seen"
+        "photon maps' estimate, which moves its bias at edges away from what is seen; 0 here: "
+        "behind a gather the caustics of the glass would show as bright specks"
     )
-    x.int("finalGatherBounces", 1)
+    x.int("finalGatherBounces", 0)
     x.close("lumicorder2__control__RenderingOptions")
     return x.text()
 

@@ -32,7 +32,7 @@ public:
     /// The defaults: 240 seconds between saves, adaptation luminance 30 cd/m², 1 emitter path,
     /// 50000 photons, emittance threshold 10 W, path length limits 16, end thresholds 0, the
     /// default display, no logging, photon radius alpha 2/3 (progressive gathers), frame-indexed
-    /// sampling on, one final gather.
+    /// sampling on, no final gathers.
     RenderingOptions() noexcept = default;
 
     const RenderingOptionsImmutable& getImmutableOptions() const noexcept { return *this; }
@@ -93,10 +93,14 @@ public:
         isFrameIndexedSampling_ = isFrameIndexed;
     }
 
-    /// Final gathers: how many nodes of each eye path at which it would end on the photon
-    /// estimates follow all their light instead (`transport::EyePath::setFinalGatherBounces`),
-    /// so that the estimates' bias at edges and corners is spread over the points the gather
-    /// reaches. 0 (files that lack the item) ends paths at their first diffuse bounce.
+    /// Final gathers: at how many diffuse nodes of each eye path it follows the light it would
+    /// end on and estimate from the photon maps (`transport::EyePath::setFinalGatherBounces`),
+    /// so that the estimates' bias at edges and corners is spread over the points the gathers
+    /// reach. 0 (the default, and files that lack the item) ends paths at their first diffuse
+    /// bounce: behind a gather, light that reaches a lamp through glass or a mirror is found by
+    /// the rare paths that happen to go that way, which shows as bright specks until many
+    /// frames have evened them out (the photon maps carry that light smoothly to paths that
+    /// end).
     int getFinalGatherBounces() const noexcept { return finalGatherBounces_; }
 
     void setFinalGatherBounces(int count) noexcept { finalGatherBounces_ = std::max(count, 0); }
@@ -158,7 +162,7 @@ private:
     bool isRasterizerLogging_ = false;
     float photonRadiusAlpha_ = progressiveRadiusAlpha;
     bool isFrameIndexedSampling_ = true;
-    int finalGatherBounces_ = 1;
+    int finalGatherBounces_ = 0;
 };
 
 }  // namespace lumicorder2::control

@@ -54,7 +54,7 @@ void SurfacePoint::setQualities(const ObjectRenderableId& objectId,
                                 const Vector3f& position) {
     objectId_ = objectId;
     outsideId_ = outsideId;
-    isFinalGather_ = false;
+    sharing_ = Sharing::byIdealness;
     position_ = position;
     emission_ = Light(qualities.getEmitted());
     scattering_.setOrientation(qualities.getTangent(), qualities.getSecondDirection());
@@ -104,6 +104,29 @@ float SurfacePoint::ComponentChoice::getEndProbability() const noexcept {
     return end;
 }
 
+float SurfacePoint::getIdealness(float specularity) const noexcept {
+    const float idealness = idealnessOf(specularity);
+    switch (sharing_) {
+    case Sharing::finalGather:
+        return idealness == 0.0f ? 1.0f : idealness;
+    case Sharing::behindGather:
+        return idealness == 1.0f ? 1.0f : 0.0f;
+    case Sharing::byIdealness:
+        break;
+    }
+    return idealness;
+}
+
+bool SurfacePoint::ComponentChoice::isAnyEndedWhole() const noexcept {
+    for (int i = 0; i < count; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (probabilities[index] > 0.0f && idealness[index] == 0.0f) {
+            return true;
+        }
+    }
+    return false;
+}
+
 float SurfacePoint::idealnessOf(float specularity) noexcept {
     // The share of a component's light that eye paths follow (docs/radiometry.md R16).
     return specularity > 0.9f ? 1.0f : (specularity < 0.1f ? 0.0f : specularity);
@@ -131,8 +154,7 @@ SurfacePoint::ComponentChoice SurfacePoint::getComponentChoice() const noexcept 
         const auto index = static_cast<std::size_t>(i);
         if (choice.probabilities[index] > 0.0f) {
             choice.probabilities[index] /= weightSum;
-            choice.idealness[index] =
-                isFinalGather_ ? 1.0f : idealnessOf(components.specularities[index]);
+            choice.idealness[index] = getIdealness(components.specularities[index]);
         }
     }
     return choice;
@@ -209,7 +231,7 @@ SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& rand
             const int component = histogram.pick(randoms[randomComponent]);
 
             const float specularity = components.specularities[static_cast<std::size_t>(component)];
-            const float idealness = isFinalGather_ ? 1.0f : idealnessOf(specularity);
+            const float idealness = getIdealness(specularity);
             const float specularityRandom = randoms[randomSpecularity];
             const bool isDiffuseBounce = specularityRandom > idealness;
             std::uint32_t classification = 0;
@@ -230,7 +252,8 @@ SurfacePoint::ScatterResult SurfacePoint::scatter(int flags, const Randoms& rand
                     // reflectivity, without roulette) as its weight (radiometry.md R16a, R16c);
                     // a cosine survival test instead would double the weight of every survivor
                     // and let the variance grow with each bounce.
-                    const bool isCosineDistributed = isDiffuse && (isRoulette || isFinalGather_);
+                    const bool isCosineDistributed =
+                        isDiffuse && (isRoulette || sharing_ == Sharing::finalGather);
                     if (isCosineDistributed) {
                         sample.direction = toCosineDistributed(sample.direction);
                     }

@@ -110,11 +110,18 @@ public:
 
         /// The probability that a bounce ends: Σ probability × (1 − idealness).
         float getEndProbability() const noexcept;
+
+        /// Whether some component that can be chosen has idealness 0: paths always end on it.
+        bool isAnyEndedWhole() const noexcept;
     };
 
     /// The idealness of a component of the given specularity: 1 above 0.9, 0 below 0.1,
     /// else the specularity.
     static float idealnessOf(float specularity) noexcept;
+
+    /// The idealness this point gives a component of the given specularity: `idealnessOf`, as
+    /// its sharing changes it.
+    float getIdealness(float specularity) const noexcept;
 
     /// Empty identities, position and normal zero, no emission, a default `BssdfWard`.
     SurfacePoint() noexcept = default;
@@ -204,13 +211,21 @@ public:
     /// The component probabilities and idealness scatter works with.
     ComponentChoice getComponentChoice() const noexcept;
 
-    /// Makes this point a final gather (or not): a bounce here follows the whole light of
-    /// every component it can choose (idealness 1), the diffuse lobe drawn cosine-distributed,
-    /// so that no share of it ends here on a photon estimate (docs/radiometry.md R16c). Cleared
-    /// by setHit and setQualities.
-    void setFinalGather(bool isFinalGather) noexcept { isFinalGather_ = isFinalGather; }
+    /// How a bounce here shares the light between following and ending (docs/radiometry.md
+    /// R16, R16c): as its components' idealness says; as a final gather, which follows the whole
+    /// light of every component that paths would always end on (idealness 0, such as the
+    /// diffuse lobe, which is then drawn cosine-distributed) and leaves glossy ones as they are;
+    /// or behind a gather, where every component short of an ideal one (idealness 1) is ended on
+    /// (idealness 0), so that what the gather reaches is estimated there rather than followed
+    /// into the rare paths that meet a small lamp through a glossy lobe, each of which would be
+    /// a bright speck in the image. (Photon estimates through sharper lobes speckle too, so
+    /// ideal ones are still followed.)
+    enum class Sharing : std::uint8_t { byIdealness, finalGather, behindGather };
 
-    bool isFinalGather() const noexcept { return isFinalGather_; }
+    /// Cleared to `Sharing::byIdealness` by setHit and setQualities.
+    void setSharing(Sharing sharing) noexcept { sharing_ = sharing; }
+
+    Sharing getSharing() const noexcept { return sharing_; }
 
     /// The density (per steradian) with which a bounce that continues (chooses component i and
     /// follows it) leaves along `outgoing` for light arriving along `incoming`: probability ×
@@ -230,7 +245,7 @@ private:
     modelling::ObjectRenderableId outsideId_;
     /// Whether the hit object is a thin surface (no inside, the outside medium on both sides).
     bool isThin_ = false;
-    bool isFinalGather_ = false;
+    Sharing sharing_ = Sharing::byIdealness;
     korvane::graphics::Vector3f position_;
     korvane::graphics::UnitVector3f geometricNormal_;
     Light emission_;

@@ -103,15 +103,20 @@ void EyePath::traceEye(SamplingControlPath& eyePathControl,
             result += emission * (collecting * misWeight);
         }
 
-        // A node where the path could end becomes a final gather while there are any left:
-        // the path follows all its light (radiometry.md R16c).
+        // A node with a component that paths always end on becomes a final gather while there
+        // are any left: the path follows that component's light; behind the gathers the path
+        // ends at its next node that is not ideal (radiometry.md R16c).
         interaction::SurfacePoint::ComponentChoice choice = node.getComponentChoice();
-        if (finalGathersLeft > 0 && choice.getEndProbability() > 0.0f) {
-            node.setFinalGather(true);
-            choice = node.getComponentChoice();
+        if (finalGathersLeft > 0 && choice.isAnyEndedWhole()) {
+            node.setSharing(interaction::SurfacePoint::Sharing::finalGather);
             --finalGathersLeft;
             // From here on the path's numbers are the pixel's own (`PixelRotation`).
             isRotated = true;
+        } else if (isRotated) {
+            node.setSharing(interaction::SurfacePoint::Sharing::behindGather);
+        }
+        if (node.getSharing() != interaction::SurfacePoint::Sharing::byIdealness) {
+            choice = node.getComponentChoice();
         }
 
         // The direct light through the share of the lobes that the path follows, weighted

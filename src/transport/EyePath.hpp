@@ -59,12 +59,12 @@ public:
 
     korvane::utility::Float01c getEndThreshold() const noexcept { return endThreshold_; }
 
-    /// Final gathers: the first `count` nodes at which a path would end (and estimate the
-    /// light there from the photon maps) follow all their light instead (see
-    /// `interaction::SurfacePoint::setFinalGather`), so that the photon estimates are made only
-    /// behind them, where their bias near edges and corners is spread over many points
-    /// (docs/radiometry.md R16c). 0, the default, ends paths at their first diffuse bounce;
-    /// below 0 counts as 0.
+    /// Final gathers: at the first `count` nodes with a component that paths always end on
+    /// (and estimate from the photon maps there), such as a diffuse lobe, the path follows that
+    /// component instead (see `interaction::SurfacePoint::setSharing`), so that its photon
+    /// estimates are made behind them, where their bias near edges and corners is spread over
+    /// many points (docs/radiometry.md R16c). 0, the default, ends paths at their first diffuse
+    /// bounce; below 0 counts as 0.
     void setFinalGatherBounces(std::int32_t count) noexcept {
         finalGatherBounces_ = count > 0 ? count : 0;
     }

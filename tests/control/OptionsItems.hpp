@@ -265,7 +265,7 @@ inline const std::string defaultDocument =
     "\t<frameIndexedSampling type='boolean'>1</frameIndexedSampling>\n"
     "\t<!-- eye paths follow this many of the bounces they would end on before they take the "
     "photon maps' estimate, which moves its bias at edges away from what is seen -->\n"
-    "\t<finalGatherBounces type='dwordsigned'>1</finalGatherBounces>\n"
+    "\t<finalGatherBounces type='dwordsigned'>0</finalGatherBounces>\n"
     "</lumicorder2__control__RenderingOptions>\n";
 
 }  // namespace lumicorder2::control::test

@@ -372,26 +372,26 @@ TEST(RenderPhysics, EmitterInsideGlassMatchesTheReferencePathTracer) {
 }
 
 TEST(RenderPhysics, FinalGathersKeepTheAnswers) {
-    // With a final gather the path follows the whole light of the first node it would end at
+    // With a final gather the path follows the diffuse light of the first diffuse node
     // (radiometry.md R16c): direct light there comes from the emitter points weighted against
-    // the emission the gather meets, or from that emission alone without points; glossy lobes
-    // are followed whole; the photon estimates are made one node later. Rows of the tests above
-    // that have a node where paths end, again with one gather (and the furnace of ρ 0.8 with
-    // two).
+    // the emission the gather meets, or from that emission alone without points; the photon
+    // estimates are made one node later. The diffuse rows of the tests above, again with one
+    // gather (and the furnace of ρ 0.8 with two).
     const std::string plane = PhysicsTestScenes::emitterOverPlane(10.0f, 0.5f, 1.0f);
     const View planeView{Vector3f(0.0f, 0.5f, -2.0f), Vector3f(0.0f, -0.35f, 1.0f),
                          Vector3f(0, 1, 0), 0.6};
     const View furnaceView{Vector3f(0.0f, 2.0f, 0.0f), Vector3f(0.1f, -0.1f, 1.0f),
                            Vector3f(0, 1, 0), 0.3};
-    Surface roughGlass = PhysicsTestScenes::glass(0.96f, false);
-    roughGlass.roughness = 0.2f;
-    roughGlass.refractiveIndex = 1.5f;
-    const std::string glass =
-        PhysicsTestScenes::emitterInsideSurface(static_cast<float>(pi), roughGlass, 0.5f, 0.2f);
+    const Region planeRegion{6, 8, 10, 10};
+    // A glossy lobe beside the diffuse one: the gather follows the diffuse light, and the path
+    // still ends on the glossy lobe's unfollowed share at the same node.
+    Surface glossy = PhysicsTestScenes::diffuse(0.3f);
+    glossy.specular = Vector3f(0.4f, 0.4f, 0.4f);
+    glossy.roughness = 0.3f;
+    const std::string glossyScene =
+        PhysicsTestScenes::emitterOverSurface(static_cast<float>(pi), glossy, 1e-3f);
     const View down{Vector3f(0.0f, 0.75f, 0.0f), Vector3f(0.5f, -0.8660254f, 0.0f),
                     Vector3f(0, 0, 1), 0.1};
-    const Region planeRegion{6, 8, 10, 10};
-    const Region square{0, 0, 4, 4};
     std::vector<Case> cases = {
         {"furnace, gathered", PhysicsTestScenes::furnace(0.5f, static_cast<float>(pi)), furnaceView,
          8, 6, Region{0, 0, 8, 6}, 16, 8000, 200, 2000, 2.0, 0.06},
@@ -404,10 +404,11 @@ TEST(RenderPhysics, FinalGathersKeepTheAnswers) {
         // more samples for the same accuracy.
         {"plane, photon map, gathered", plane, planeView, 16, 12, Region{4, 7, 12, 12}, 0, 4000,
          1000, 4000, 0.0, 0.08},
-        {"rough glass, points, gathered", glass, down, 4, 4, square, 1024, 10, 2000, 4000, 0.0,
-         0.08},
-        {"rough glass, photons, gathered", glass, down, 4, 4, square, 0, 4000, 1000, 4000, 0.0,
-         0.08},
+        // The glossy share seen through few points is noisy, as in the rough glass rows.
+        {"glossy, points, gathered", glossyScene, down, 4, 4, Region{0, 0, 4, 4}, 1024, 4000, 400,
+         4000, 0.0, 0.08},
+        {"glossy, photon map, gathered", glossyScene, down, 4, 4, Region{0, 0, 4, 4}, 0, 4000, 400,
+         4000, 0.0, 0.06},
     };
     for (Case& c : cases) {
         c.finalGatherBounces = std::string(c.name).find("twice") != std::string::npos ? "2" : "1";

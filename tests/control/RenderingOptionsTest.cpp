@@ -132,8 +132,8 @@ TEST(RenderingOptions, FileWithoutFrameIndexedSamplingHasItOff) {
     EXPECT_TRUE(RenderingOptions().isFrameIndexedSampling());
 }
 
-// Files written before the item end their eye paths at the first diffuse bounce, as they did;
-// new options have one final gather. The item may follow the alpha without the sampling item.
+// Files written before the item end their eye paths at the first diffuse bounce, as they did,
+// and so do new options. The item may follow the alpha without the sampling item.
 TEST(RenderingOptions, FileWithoutFinalGatherBouncesHasNone) {
     OptionsItems items = otherItems();
     items.finalGatherBounces.reset();
@@ -143,7 +143,7 @@ TEST(RenderingOptions, FileWithoutFinalGatherBouncesHasNone) {
     const RenderingOptions options = readOptions(optionsDocument(items));
     EXPECT_EQ(options.getFinalGatherBounces(), 3);
     EXPECT_FALSE(options.isFrameIndexedSampling());
-    EXPECT_EQ(RenderingOptions().getFinalGatherBounces(), 1);
+    EXPECT_EQ(RenderingOptions().getFinalGatherBounces(), 0);
 }
 
 TEST(RenderingOptions, ReadingBringsValuesIntoRange) {

@@ -347,7 +347,7 @@ def write_options(path, scene):
     xml.bool("isRasterizerLogging", False)
     xml.float("photonRadiusAlpha", 2.0 / 3.0)
     xml.bool("frameIndexedSampling", True)
-    xml.int("finalGatherBounces", 1)
+    xml.int("finalGatherBounces", 0)
     xml.close("lumicorder2__control__RenderingOptions")
     write_atomically(path, xml.text().encode("utf-8"))
 
