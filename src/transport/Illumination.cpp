@@ -219,7 +219,8 @@ void Illumination::traceDirect(const SpacetimeIndex& spacetimeIndex,
     if (traced > 0) {
         directMap_.scalePowers(1.0f / static_cast<float>(traced));
     }
-    directMap_.build();
+    // The map's parallel build uses the photon workers, not every core.
+    photonTracer_.execute([this] { directMap_.build(); });
 }
 
 void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32_t firstStoredNode,
@@ -323,8 +324,10 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
     if (causticPaths > 0) {
         causticMap_.scalePowers(1.0f / static_cast<float>(causticPaths));
     }
-    generalMap_.build();
-    causticMap_.build();
+    photonTracer_.execute([this] {
+        generalMap_.build();
+        causticMap_.build();
+    });
     totalGeneralPathCount_ += generalPaths;
     totalCausticPathCount_ += causticPaths;
     if (isLogging_) {

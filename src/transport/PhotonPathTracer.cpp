@@ -127,6 +127,15 @@ void PhotonPathTracer::wait() {
     }
 }
 
+void PhotonPathTracer::execute(const std::function<void()>& task) {
+#ifdef LUMICORDER2_OWN_THREADS
+    // ThreadSanitizer builds run no oneTBB loops; the task needs no arena.
+    task();
+#else
+    workers_->arena.execute(task);
+#endif
+}
+
 void PhotonPathTracer::setUp(const EmitterPath& prototype, const SamplingControlEmitter& control,
                              std::int32_t firstPhotonNode) {
     for (const std::unique_ptr<Worker>& worker : workers_->workers) {

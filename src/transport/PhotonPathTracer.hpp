@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -83,6 +84,11 @@ public:
                std::span<const RandomGood> randomsAtStart = {});
     /// Waits for the run `start` began; an exception of the run comes out here.
     void wait();
+
+    /// Runs `task` on the calling thread inside the workers' arena, so that the parallel loops
+    /// it starts (oneTBB's) share out over these workers and no more; with one worker they run
+    /// on the calling thread alone. Not while a run `start` began is going on.
+    void execute(const std::function<void()>& task);
 
     /// The paths of the last run.
     std::int32_t getPathCount() const noexcept { return numbers_.getPathCount(); }
