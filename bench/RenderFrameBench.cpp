@@ -230,7 +230,7 @@ void BM_RenderFrame(benchmark::State& state) {
         }
         busiestTotal += busiest;
         eyeWallTotal += times.wallSeconds;
-        accumulation.analyse();
+        accumulation.analyse(&kernel.getRasterizer().getLoop());
         sampling.advanceFrame();
         const double frame = secondsSince(start);
         prepareTotal += prepared;

@@ -102,6 +102,10 @@ int RasterizerTracing::getWorkerCount() const noexcept {
     return static_cast<int>(workers_->workers.size());
 }
 
+korvane::utility::ParallelFor& RasterizerTracing::getLoop() noexcept {
+    return workers_->loop;
+}
+
 bool RasterizerTracing::traceFrame(SamplingControl& samplingControl,
                                    const SpacetimeIndex& spacetimeIndex, Illumination& illumination,
                                    imaging::ImageAccumulation& image, const FrameControl& control) {

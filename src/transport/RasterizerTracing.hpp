@@ -10,6 +10,10 @@
 #include <mutex>
 #include <vector>
 
+namespace korvane::utility {
+class ParallelFor;
+}  // namespace korvane::utility
+
 namespace lumicorder2::imaging {
 class ImageAccumulation;
 }  // namespace lumicorder2::imaging
@@ -68,6 +72,10 @@ public:
     void setWorkerCount(int workerCount);
 
     int getWorkerCount() const noexcept;
+
+    /// The loop the frame's spans run in, for other work of the render thread between frames
+    /// (such as the image's end-of-frame analysis); not during `traceFrame`.
+    korvane::utility::ParallelFor& getLoop() noexcept;
 
     const Camera& getCamera() const noexcept { return camera_; }
 
