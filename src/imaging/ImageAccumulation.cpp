@@ -108,6 +108,16 @@ bool ImageAccumulation::shouldSample(int x, int y) const {
 
 void ImageAccumulation::addSample(int x, int y, float coverage, const CieXyz& xyz,
                                   float /*positionX*/, float /*positionY*/) {
+    addPixelSample(x, y, coverage, xyz);
+    countSamples(1);
+}
+
+void ImageAccumulation::countSamples(std::int64_t count) noexcept {
+    samplesCount_ = static_cast<std::int32_t>(std::min<std::int64_t>(
+        int32Maximum, std::int64_t{samplesCount_} + std::max<std::int64_t>(count, 0)));
+}
+
+void ImageAccumulation::addPixelSample(int x, int y, float coverage, const CieXyz& xyz) {
     check("addSample");
     const std::size_t index = pixelIndex(x, y);
     CieXyz& pixel = image_->getMemory()[index];
@@ -134,9 +144,6 @@ void ImageAccumulation::addSample(int x, int y, float coverage, const CieXyz& xy
 
     stats.count = count + 1.0f;
     moments_.add(index, xyz.getY());
-    if (samplesCount_ < int32Maximum) {
-        ++samplesCount_;
-    }
 }
 
 void ImageAccumulation::analyse(korvane::utility::ParallelFor* loop) {

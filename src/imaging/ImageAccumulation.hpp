@@ -65,6 +65,11 @@ public:
     /// used. Throws as shouldSample; allocates nothing.
     void addSample(int x, int y, float coverage, const korvane::graphics::CieXyz& xyz,
                    float positionX, float positionY);
+    /// addSample without the samples count, which `countSamples` then takes: it writes pixel
+    /// (x, y)'s figures alone, so several threads may add samples of different pixels at once.
+    void addPixelSample(int x, int y, float coverage, const korvane::graphics::CieXyz& xyz);
+    /// Adds `count` (0 or more) samples to the samples count, held at 2147483647.
+    void countSamples(std::int64_t count) noexcept;
 
     /// End of frame: spreads luminance differences between neighbours, then re-marks the
     /// pixels that need samples and recomputes the required count and the completed ratio.

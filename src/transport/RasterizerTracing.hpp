@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace korvane::utility {
@@ -32,7 +31,8 @@ class SpacetimeIndex;
 /// rows of a frame, in spans of `spanLength` pixels, run on a pool of worker threads
 /// (`utility::ParallelFor` of the chosen size; one worker traces on the calling thread alone).
 /// Each worker has its own eye path and illumination buffers; a span's samples are added to the
-/// accumulation together, under a lock, and each pixel takes only its own sample, so the image
+/// accumulation together, each pixel taking only its own sample (spans share no pixels, so no
+/// lock is needed; the samples count is added after the frame), so the image
 /// and the sampling state come out byte for byte the same whatever the number of workers. The
 /// counts are added up after the frame. Every span passes the frame control's suspension gate
 /// and first asks whether the frame is to stop; a stopped frame keeps the samples of the spans
@@ -92,12 +92,10 @@ public:
 
     /// Where the time of the last frame's eye pass went, for measuring how well it shares out:
     /// the pass's wall time, and per worker the time spent in its spans of rows (tracing and
-    /// adding to the image), the part of that spent waiting for the image, and the spans it
-    /// traced.
+    /// adding to the image) and the spans it traced.
     struct FrameTimes {
         double wallSeconds = 0.0;
         std::vector<double> busySeconds;
-        std::vector<double> imageWaitSeconds;
         std::vector<std::int32_t> spanCounts;
     };
 
@@ -123,8 +121,6 @@ private:
     bool isLogging_;
     std::unique_ptr<Workers> workers_;
     FrameTimes lastFrameTimes_;
-    // The accumulation counts its samples, so spans add theirs one span at a time.
-    std::mutex imageMutex_;
 };
 
 }  // namespace lumicorder2::transport

@@ -150,6 +150,26 @@ TEST(ImageAccumulation, NoiseTargetGivesNoisyPixelsMoreSamples) {
     EXPECT_LE(accumulation.getMoments().getRelativeError(0), target);
 }
 
+TEST(ImageAccumulation, SamplesCountedLaterAreHeldAtTheLargestInt) {
+    ImageCieXyz image(2, 1);
+    ImageAccumulation accumulation;
+    accumulation.setImage(&image);
+    // Samples added pixel by pixel change the pixel but leave the count to countSamples.
+    accumulation.addPixelSample(1, 0, hit, grey(2.0f));
+    EXPECT_EQ(0, accumulation.getSamplesCount());
+    EXPECT_EQ(1.0f, accumulation.getStats(1, 0).count);
+    accumulation.countSamples(1);
+    accumulation.countSamples(-4);
+    EXPECT_EQ(1, accumulation.getSamplesCount());
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    accumulation.countSamples(std::int64_t{largest} - 2);
+    accumulation.addSample(0, 0, hit, grey(1.0f), 0.5f, 0.5f);
+    EXPECT_EQ(largest, accumulation.getSamplesCount());
+    accumulation.addSample(0, 0, hit, grey(1.0f), 0.5f, 0.5f);
+    accumulation.countSamples(std::int64_t{largest} * 4);
+    EXPECT_EQ(largest, accumulation.getSamplesCount());
+}
+
 TEST(ImageAccumulation, AnalysisOnWorkersIsTheSameToTheLastBit) {
     // More pixels than one task of the marking holds, and rows that end inside a word of
     // flags; luminances that vary widely, with some negative means, over a few frames.
