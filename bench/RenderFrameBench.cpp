@@ -202,7 +202,6 @@ void BM_RenderFrame(benchmark::State& state) {
     double eyeWallTotal = 0.0;
     double busyTotal = 0.0;
     double busiestTotal = 0.0;
-    double imageWaitTotal = 0.0;
     std::int64_t prepareAllocations = 0;
     std::int64_t traceAllocations = 0;
     std::int64_t otherAllocations = 0;
@@ -225,12 +224,11 @@ void BM_RenderFrame(benchmark::State& state) {
         double busiest = 0.0;
         for (std::size_t worker = 0; worker < times.busySeconds.size(); ++worker) {
             busyTotal += times.busySeconds[worker];
-            imageWaitTotal += times.imageWaitSeconds[worker];
             busiest = std::max(busiest, times.busySeconds[worker]);
         }
         busiestTotal += busiest;
         eyeWallTotal += times.wallSeconds;
-        accumulation.analyse();
+        accumulation.analyse(&kernel.getRasterizer().getLoop());
         sampling.advanceFrame();
         const double frame = secondsSince(start);
         prepareTotal += prepared;
@@ -265,7 +263,6 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["eye_busy_share"] = busyTotal / (eyeWallTotal * static_cast<double>(workers));
     state.counters["eye_busiest_over_mean"] =
         busiestTotal / (busyTotal / static_cast<double>(workers));
-    state.counters["image_wait_share"] = imageWaitTotal / busyTotal;
     state.counters["allocs_photon"] = static_cast<double>(prepareAllocations) / frames;
     state.counters["allocs_eye"] = static_cast<double>(traceAllocations) / frames;
     state.counters["allocs_rest"] = static_cast<double>(otherAllocations) / frames;

@@ -51,7 +51,7 @@ bool RenderKernel::renderFrame(const transport::FrameControl& control) {
                                                 imageAccumulation_, control);
     // A stopped frame is finished like a whole one: its samples are in the image, and the next
     // frame must draw new numbers.
-    imageAccumulation_.analyse();
+    imageAccumulation_.analyse(&rasterizer_.getLoop());
     if (isFrameIndexed_) {
         samplingControl_.setFrame(frame + shard_.getFrameStride(), emitterPathBlocks_);
     } else {

@@ -5,9 +5,11 @@
 #include "utility/Array.hpp"
 #include "utility/Exception.hpp"
 #include "utility/Float01.hpp"
+#include "utility/ParallelFor.hpp"
 #include "utility/SerializerItems.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -43,6 +45,24 @@ float square(float value) noexcept {
 // A negative count read from a file becomes 0.
 std::int32_t nonNegative(std::int32_t value) noexcept {
     return value > 0 ? value : 0;
+}
+
+// Rows per task of the spreading, and pixels per task of the marking (whole words of flags).
+constexpr int rowsPerTask = 8;
+constexpr std::int64_t pixelsPerTask = 64 * 128;
+
+/// body(task) for every task in [0, count): on the loop's workers when there is a loop of more
+/// than one worker, else in turn on this thread.
+template <typename Body>
+void runTasks(korvane::utility::ParallelFor* loop, int count, const Body& body) {
+    if (loop == nullptr || loop->getWorkerCount() < 2 || count < 2) {
+        for (int task = 0; task < count; ++task) {
+            body(task);
+        }
+        return;
+    }
+    // One reference, so that the loop's std::function holds it in place rather than on the heap.
+    loop->run(count, [&body](int task, int /*slot*/) { body(task); });
 }
 
 }  // namespace
@@ -88,6 +108,16 @@ bool ImageAccumulation::shouldSample(int x, int y) const {
 
 void ImageAccumulation::addSample(int x, int y, float coverage, const CieXyz& xyz,
                                   float /*positionX*/, float /*positionY*/) {
+    addPixelSample(x, y, coverage, xyz);
+    countSamples(1);
+}
+
+void ImageAccumulation::countSamples(std::int64_t count) noexcept {
+    samplesCount_ = static_cast<std::int32_t>(std::min<std::int64_t>(
+        int32Maximum, std::int64_t{samplesCount_} + std::max<std::int64_t>(count, 0)));
+}
+
+void ImageAccumulation::addPixelSample(int x, int y, float coverage, const CieXyz& xyz) {
     check("addSample");
     const std::size_t index = pixelIndex(x, y);
     CieXyz& pixel = image_->getMemory()[index];
@@ -114,15 +144,12 @@ void ImageAccumulation::addSample(int x, int y, float coverage, const CieXyz& xy
 
     stats.count = count + 1.0f;
     moments_.add(index, xyz.getY());
-    if (samplesCount_ < int32Maximum) {
-        ++samplesCount_;
-    }
 }
 
-void ImageAccumulation::analyse() {
+void ImageAccumulation::analyse(korvane::utility::ParallelFor* loop) {
     check("analyse");
-    spread();
-    mark();
+    spread(loop);
+    mark(loop);
 }
 
 void ImageAccumulation::setNoiseTarget(float target) {
@@ -229,49 +256,50 @@ std::size_t ImageAccumulation::pixelIndex(int x, int y) const {
     return static_cast<std::size_t>(magnitude % static_cast<std::uint64_t>(flagCount_));
 }
 
-void ImageAccumulation::spread() {
+void ImageAccumulation::spread(korvane::utility::ParallelFor* loop) {
     const int width = stats_.getWidth();
     const int height = stats_.getHeight();
     const std::size_t rowStep = static_cast<std::size_t>(width);
     PixelStats* stats = stats_.getMemory();
     const CieXyz* pixels = image_->getMemory();
-    for (int y = 0; y < height; ++y) {
-        const bool hasRowBelow = y + 1 < height;
-        float differenceLeft = 0.0f;
-        for (int x = 0; x < width; ++x) {
-            const std::size_t i =
-                static_cast<std::size_t>(y) * rowStep + static_cast<std::size_t>(x);
-            const float luminance = pixels[i].getY();
-            float variance = std::max(stats[i].variance, differenceLeft);
-            if (hasRowBelow) {
-                const float differenceDown = square(pixels[i + rowStep].getY() - luminance);
-                variance = std::max(variance, differenceDown);
-                stats[i + rowStep].variance = std::max(stats[i + rowStep].variance, differenceDown);
+    // Each pixel takes the largest of its value and its squared luminance differences to the
+    // pixel above, to the left (0 at the left edge), below and to the right, in that order. A
+    // row changes only its own pixels, so rows can run at once.
+    const auto spreadRows = [&](int task) {
+        const int yEnd = std::min(height, (task + 1) * rowsPerTask);
+        for (int y = task * rowsPerTask; y < yEnd; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i =
+                    static_cast<std::size_t>(y) * rowStep + static_cast<std::size_t>(x);
+                const float luminance = pixels[i].getY();
+                float variance = stats[i].variance;
+                if (y > 0) {
+                    variance = std::max(variance, square(luminance - pixels[i - rowStep].getY()));
+                }
+                variance =
+                    std::max(variance, x > 0 ? square(luminance - pixels[i - 1].getY()) : 0.0f);
+                if (y + 1 < height) {
+                    variance = std::max(variance, square(pixels[i + rowStep].getY() - luminance));
+                }
+                if (x + 1 < width) {
+                    variance = std::max(variance, square(pixels[i + 1].getY() - luminance));
+                }
+                stats[i].variance = variance;
             }
-            if (x + 1 < width) {
-                const float differenceRight = square(pixels[i + 1].getY() - luminance);
-                variance = std::max(variance, differenceRight);
-                differenceLeft = differenceRight;
-            }
-            stats[i].variance = variance;
         }
-    }
+    };
+    runTasks(loop, (height + rowsPerTask - 1) / rowsPerTask, spreadRows);
 }
 
-void ImageAccumulation::mark() {
+void ImageAccumulation::mark(korvane::utility::ParallelFor* loop) {
     if (noiseTarget_ > 0.0f) {
-        markByNoiseTarget();
+        markByNoiseTarget(loop);
         return;
     }
-    needsMore_ = false;
-    std::fill(needsSample_.begin(), needsSample_.end(), 0u);
-    // Totals in double: the required count can pass the int range on a large image (it is
-    // held at the largest int), and a float sum of ratios stops growing at 2^24 pixels.
-    double requiredTotal = 0.0;
-    double ratioSum = 0.0;
     const PixelStats* stats = stats_.getMemory();
     const CieXyz* pixels = image_->getMemory();
-    for (std::int64_t i = flagCount_ - 1; i >= 0; --i) {
+    terms_.resize(static_cast<std::size_t>(flagCount_));
+    markPixels(loop, [&](std::int64_t i) {
         const float luminance = pixels[i].getY();
         const float deviation = std::sqrt(stats[i].variance);
         float required = minimumSamples;
@@ -282,42 +310,34 @@ void ImageAccumulation::mark() {
                 required = relative;
             }
         }
-        const bool needs = stats[i].count < required;
-        if (needs) {
-            needsSample_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
-        }
-        needsMore_ = needsMore_ || needs;
-        requiredTotal += static_cast<double>(std::ceil(required));
-        ratioSum += static_cast<double>(std::min(stats[i].count / required, 1.0f));
-    }
-    samplesRequiredCount_ = requiredTotal < static_cast<double>(int32Maximum)
-                                ? static_cast<std::int32_t>(requiredTotal)
-                                : int32Maximum;
+        terms_[static_cast<std::size_t>(i)] = {
+            static_cast<double>(std::ceil(required)),
+            static_cast<double>(std::min(stats[i].count / required, 1.0f))};
+        return stats[i].count < required;
+    });
+    needsMore_ = flagCount_ > countMeeting();
+    double ratioSum = 0.0;
+    setRequired(ratioSum);
     completedRatio_ =
         flagCount_ > 0 ? static_cast<float>(ratioSum / static_cast<double>(flagCount_)) : 0.0f;
 }
 
-void ImageAccumulation::markByNoiseTarget() {
-    std::fill(needsSample_.begin(), needsSample_.end(), 0u);
+void ImageAccumulation::markByNoiseTarget(korvane::utility::ParallelFor* loop) {
     const double target = noiseTarget_;
     // A pixel's error falls as one over the square root of its samples, so it needs about
     // count x (error / target)^2 samples in all; held so that the totals stay finite.
     constexpr double requiredLimit = 1.0e9;
-    double requiredTotal = 0.0;
-    double ratioSum = 0.0;
-    std::int64_t meetingCount = 0;
     const PixelStats* stats = stats_.getMemory();
     const signed char* alphas = image_->getAlphaMemory();
-    for (std::int64_t i = flagCount_ - 1; i >= 0; --i) {
+    terms_.resize(static_cast<std::size_t>(flagCount_));
+    markPixels(loop, [&](std::int64_t i) {
         const auto index = static_cast<std::size_t>(i);
         const double count = stats[i].count;
         double required = count;
         // Coverage is the mean of the samples' hits: 0 only where every path missed the scene.
         const bool hasSeenScene = alphas[i] != 0;
-        if (moments_.meetsTarget(index, target, hasSeenScene)) {
-            ++meetingCount;
-        } else {
-            needsSample_[index >> 6] |= std::uint64_t{1} << (i & 63);
+        const bool needs = !moments_.meetsTarget(index, target, hasSeenScene);
+        if (needs) {
             const PixelMoments::Pixel& moments = moments_.getPixel(index);
             const double error = moments_.getRelativeError(index);
             double more = PixelMoments::minimumSamples > moments.count
@@ -333,20 +353,63 @@ void ImageAccumulation::markByNoiseTarget() {
             }
             required = std::min(count + std::ceil(more), requiredLimit);
         }
-        requiredTotal += required;
-        ratioSum += required > 0.0 ? std::min(count / required, 1.0) : 1.0;
-    }
+        terms_[index] = {required, required > 0.0 ? std::min(count / required, 1.0) : 1.0};
+        return needs;
+    });
+    const std::int64_t meetingCount = countMeeting();
     needsMore_ =
         static_cast<double>(meetingCount) < noiseTargetShare * static_cast<double>(flagCount_);
-    samplesRequiredCount_ = requiredTotal < static_cast<double>(int32Maximum)
-                                ? static_cast<std::int32_t>(requiredTotal)
-                                : int32Maximum;
+    double ratioSum = 0.0;
+    setRequired(ratioSum);
     if (!needsMore_) {
         completedRatio_ = 1.0f;
     } else {
         completedRatio_ =
             flagCount_ > 0 ? static_cast<float>(ratioSum / static_cast<double>(flagCount_)) : 0.0f;
     }
+}
+
+template <typename NeedsSample>
+void ImageAccumulation::markPixels(korvane::utility::ParallelFor* loop,
+                                   const NeedsSample& needsSample) {
+    // A task's pixels fill whole words of flags, which no other task writes.
+    const auto markTask = [&](int task) {
+        const std::int64_t begin = std::int64_t{task} * pixelsPerTask;
+        const std::int64_t end = std::min(flagCount_, begin + pixelsPerTask);
+        for (std::int64_t word = begin >> 6; word < (end + 63) >> 6; ++word) {
+            needsSample_[static_cast<std::size_t>(word)] = 0u;
+        }
+        for (std::int64_t i = begin; i < end; ++i) {
+            if (needsSample(i)) {
+                needsSample_[static_cast<std::size_t>(i) >> 6] |= std::uint64_t{1} << (i & 63);
+            }
+        }
+    };
+    runTasks(loop, static_cast<int>((flagCount_ + pixelsPerTask - 1) / pixelsPerTask), markTask);
+}
+
+std::int64_t ImageAccumulation::countMeeting() const noexcept {
+    std::int64_t needing = 0;
+    for (const std::uint64_t word : needsSample_) {
+        needing += std::popcount(word);
+    }
+    return flagCount_ - needing;
+}
+
+void ImageAccumulation::setRequired(double& ratioSum) noexcept {
+    // Added up from the last pixel to the first, whatever order the pixels were marked in, so
+    // that the totals are the same to the last bit. The required total is held at the largest
+    // int; in double it can pass the int range, and a float sum of ratios stops growing at
+    // 2^24 pixels.
+    double requiredTotal = 0.0;
+    ratioSum = 0.0;
+    for (std::size_t i = terms_.size(); i-- > 0;) {
+        requiredTotal += terms_[i].required;
+        ratioSum += terms_[i].ratio;
+    }
+    samplesRequiredCount_ = requiredTotal < static_cast<double>(int32Maximum)
+                                ? static_cast<std::int32_t>(requiredTotal)
+                                : int32Maximum;
 }
 
 }  // namespace lumicorder2::imaging

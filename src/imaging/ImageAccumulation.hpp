@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <vector>
 
+namespace korvane::utility {
+class ParallelFor;
+}  // namespace korvane::utility
+
 namespace lumicorder2::imaging {
 
 /// Turns eye-path samples into the rendered image and decides, pixel by pixel, when a pixel
@@ -62,10 +66,17 @@ public:
     /// used. Throws as shouldSample; allocates nothing.
     void addSample(int x, int y, float coverage, const korvane::graphics::CieXyz& xyz,
                    float positionX, float positionY);
+    /// addSample without the samples count, which `countSamples` then takes: it writes pixel
+    /// (x, y)'s figures alone, so several threads may add samples of different pixels at once.
+    void addPixelSample(int x, int y, float coverage, const korvane::graphics::CieXyz& xyz);
+    /// Adds `count` (0 or more) samples to the samples count, held at 2147483647.
+    void countSamples(std::int64_t count) noexcept;
 
     /// End of frame: spreads luminance differences between neighbours, then re-marks the
     /// pixels that need samples and recomputes the required count and the completed ratio.
-    void analyse();
+    /// With a loop (not owned; of more than one worker), the rows and the pixels are shared
+    /// out over its workers; the results are the same to the last bit as without one.
+    void analyse(korvane::utility::ParallelFor* loop = nullptr);
 
     int getWidth() const { return stats_.getWidth(); }
 
@@ -133,11 +144,18 @@ private:
     /// Index of pixel (x, y), wrapped into the pixels like `Sheet<>::get`.
     std::size_t pixelIndex(int x, int y) const;
     /// Spreads luminance differences between four-neighbours into `variance`.
-    void spread();
+    void spread(korvane::utility::ParallelFor* loop = nullptr);
     /// Sets the flags, needsMore, samplesRequiredCount and completedRatio from the statistics.
-    void mark();
+    void mark(korvane::utility::ParallelFor* loop = nullptr);
     /// mark's rule while a noise target is set.
-    void markByNoiseTarget();
+    void markByNoiseTarget(korvane::utility::ParallelFor* loop);
+    /// Sets every pixel's flag to `needsSample(i)`, which also fills `terms_[i]`.
+    template <typename NeedsSample>
+    void markPixels(korvane::utility::ParallelFor* loop, const NeedsSample& needsSample);
+    /// The pixels whose flag is clear.
+    std::int64_t countMeeting() const noexcept;
+    /// Sets samplesRequiredCount from the terms and gives the sum of their ratios.
+    void setRequired(double& ratioSum) noexcept;
 
     ImageCieXyz* image_ = nullptr;
     korvane::utility::Sheet<PixelStats> stats_;
@@ -151,6 +169,14 @@ private:
     float completedRatio_ = 0.0f;
     PixelMoments moments_;
     float noiseTarget_ = 0.0f;
+
+    /// Per pixel, what `mark` adds up: the samples it requires and its share of them had.
+    struct MarkTerms {
+        double required = 0.0;
+        double ratio = 0.0;
+    };
+
+    std::vector<MarkTerms> terms_;
 };
 
 }  // namespace lumicorder2::imaging

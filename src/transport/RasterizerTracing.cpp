@@ -61,9 +61,10 @@ struct alignas(64) RasterizerTracing::Worker {
     std::vector<SpanSample> span;
     std::int64_t pathCount = 0;
     std::int64_t lengthCount = 0;
-    // The frame's time in spans, and in waiting for the image, in clock ticks.
+    // The samples added to the image in the frame.
+    std::int64_t sampleCount = 0;
+    // The frame's time in spans, in clock ticks.
     Clock::duration busy{};
-    Clock::duration imageWait{};
     std::int32_t spanCount = 0;
 };
 
@@ -100,6 +101,10 @@ void RasterizerTracing::setWorkerCount(int workerCount) {
 
 int RasterizerTracing::getWorkerCount() const noexcept {
     return static_cast<int>(workers_->workers.size());
+}
+
+korvane::utility::ParallelFor& RasterizerTracing::getLoop() noexcept {
+    return workers_->loop;
 }
 
 bool RasterizerTracing::traceFrame(SamplingControl& samplingControl,
@@ -143,20 +148,28 @@ bool RasterizerTracing::traceFrame(SamplingControl& samplingControl,
         const Clock::time_point start = Clock::now();
         // The body holds one reference, so that the loop's std::function keeps it in place
         // rather than on the heap.
-        workers_->loop.run(height * spansPerRow,
-                           [&traceGatedSpan](int item, int slot) { traceGatedSpan(item, slot); });
+        try {
+            workers_->loop.run(height * spansPerRow, [&traceGatedSpan](int item, int slot) {
+                traceGatedSpan(item, slot);
+            });
+        } catch (...) {
+            // The samples already in the image stay counted.
+            for (const std::unique_ptr<Worker>& worker : workers_->workers) {
+                image.countSamples(worker->sampleCount);
+                worker->sampleCount = 0;
+            }
+            throw;
+        }
         lastFrameTimes_.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     }
     lastFrameTimes_.busySeconds.clear();
-    lastFrameTimes_.imageWaitSeconds.clear();
+
     lastFrameTimes_.spanCounts.clear();
     for (const std::unique_ptr<Worker>& worker : workers_->workers) {
         lastFrameTimes_.busySeconds.push_back(std::chrono::duration<double>(worker->busy).count());
-        lastFrameTimes_.imageWaitSeconds.push_back(
-            std::chrono::duration<double>(worker->imageWait).count());
+
         lastFrameTimes_.spanCounts.push_back(worker->spanCount);
         worker->busy = {};
-        worker->imageWait = {};
         worker->spanCount = 0;
     }
 
@@ -165,8 +178,10 @@ bool RasterizerTracing::traceFrame(SamplingControl& samplingControl,
     for (const std::unique_ptr<Worker>& worker : workers_->workers) {
         pathCount += worker->pathCount;
         lengthCount += worker->lengthCount;
+        image.countSamples(worker->sampleCount);
         worker->pathCount = 0;
         worker->lengthCount = 0;
+        worker->sampleCount = 0;
         illumination.collectCounts(worker->buffers);
     }
     totalEyePathCount_ = addSaturated(totalEyePathCount_, pathCount);
@@ -209,15 +224,12 @@ void RasterizerTracing::traceSpan(int y, int xBegin, int xEnd, Worker& worker,
         worker.lengthCount += worker.eyePath.getLength();
     }
 
-    const Clock::time_point traced = Clock::now();
-    {
-        const std::lock_guard<std::mutex> lock(imageMutex_);
-        worker.imageWait += Clock::now() - traced;
-        for (const SpanSample& sample : worker.span) {
-            image.addSample(sample.x, y, sample.alpha, sample.value, sample.pixelPoint.getX(),
-                            sample.pixelPoint.getY());
-        }
+    // The span's pixels are its own, so no other worker writes them meanwhile; the samples
+    // count is added after the frame.
+    for (const SpanSample& sample : worker.span) {
+        image.addPixelSample(sample.x, y, sample.alpha, sample.value);
     }
+    worker.sampleCount += static_cast<std::int64_t>(worker.span.size());
     worker.busy += Clock::now() - start;
     ++worker.spanCount;
 }

@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <vector>
+
+namespace korvane::utility {
+class ParallelFor;
+}  // namespace korvane::utility
 
 namespace lumicorder2::imaging {
 class ImageAccumulation;
@@ -28,7 +31,8 @@ class SpacetimeIndex;
 /// rows of a frame, in spans of `spanLength` pixels, run on a pool of worker threads
 /// (`utility::ParallelFor` of the chosen size; one worker traces on the calling thread alone).
 /// Each worker has its own eye path and illumination buffers; a span's samples are added to the
-/// accumulation together, under a lock, and each pixel takes only its own sample, so the image
+/// accumulation together, each pixel taking only its own sample (spans share no pixels, so no
+/// lock is needed; the samples count is added after the frame), so the image
 /// and the sampling state come out byte for byte the same whatever the number of workers. The
 /// counts are added up after the frame. Every span passes the frame control's suspension gate
 /// and first asks whether the frame is to stop; a stopped frame keeps the samples of the spans
@@ -69,6 +73,10 @@ public:
 
     int getWorkerCount() const noexcept;
 
+    /// The loop the frame's spans run in, for other work of the render thread between frames
+    /// (such as the image's end-of-frame analysis); not during `traceFrame`.
+    korvane::utility::ParallelFor& getLoop() noexcept;
+
     const Camera& getCamera() const noexcept { return camera_; }
 
     /// The settings every worker's eye path is copied from.
@@ -90,12 +98,10 @@ public:
 
     /// Where the time of the last frame's eye pass went, for measuring how well it shares out:
     /// the pass's wall time, and per worker the time spent in its spans of rows (tracing and
-    /// adding to the image), the part of that spent waiting for the image, and the spans it
-    /// traced.
+    /// adding to the image) and the spans it traced.
     struct FrameTimes {
         double wallSeconds = 0.0;
         std::vector<double> busySeconds;
-        std::vector<double> imageWaitSeconds;
         std::vector<std::int32_t> spanCounts;
     };
 
@@ -121,8 +127,6 @@ private:
     bool isLogging_;
     std::unique_ptr<Workers> workers_;
     FrameTimes lastFrameTimes_;
-    // The accumulation counts its samples, so spans add theirs one span at a time.
-    std::mutex imageMutex_;
 };
 
 }  // namespace lumicorder2::transport

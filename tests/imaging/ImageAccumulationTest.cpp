@@ -5,6 +5,7 @@
 #include "utility/ByteSerializerIn.hpp"
 #include "utility/ByteSerializerOut.hpp"
 #include "utility/Exception.hpp"
+#include "utility/ParallelFor.hpp"
 #include "utility/SerializerItems.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,6 +148,69 @@ TEST(ImageAccumulation, NoiseTargetGivesNoisyPixelsMoreSamples) {
     // Both noisy pixels reach the target together, so the image needs both of them.
     EXPECT_LE(accumulation.getErrorPercentile(), target);
     EXPECT_LE(accumulation.getMoments().getRelativeError(0), target);
+}
+
+TEST(ImageAccumulation, SamplesCountedLaterAreHeldAtTheLargestInt) {
+    ImageCieXyz image(2, 1);
+    ImageAccumulation accumulation;
+    accumulation.setImage(&image);
+    // Samples added pixel by pixel change the pixel but leave the count to countSamples.
+    accumulation.addPixelSample(1, 0, hit, grey(2.0f));
+    EXPECT_EQ(0, accumulation.getSamplesCount());
+    EXPECT_EQ(1.0f, accumulation.getStats(1, 0).count);
+    accumulation.countSamples(1);
+    accumulation.countSamples(-4);
+    EXPECT_EQ(1, accumulation.getSamplesCount());
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    accumulation.countSamples(std::int64_t{largest} - 2);
+    accumulation.addSample(0, 0, hit, grey(1.0f), 0.5f, 0.5f);
+    EXPECT_EQ(largest, accumulation.getSamplesCount());
+    accumulation.addSample(0, 0, hit, grey(1.0f), 0.5f, 0.5f);
+    accumulation.countSamples(std::int64_t{largest} * 4);
+    EXPECT_EQ(largest, accumulation.getSamplesCount());
+}
+
+TEST(ImageAccumulation, AnalysisOnWorkersIsTheSameToTheLastBit) {
+    // More pixels than one task of the marking holds, and rows that end inside a word of
+    // flags; luminances that vary widely, with some negative means, over a few frames.
+    constexpr int width = 150;
+    constexpr int height = 101;
+    for (const float target : {0.0f, 0.05f}) {
+        SCOPED_TRACE(target);
+        ImageCieXyz inTurnImage(width, height);
+        ImageCieXyz onWorkersImage(width, height);
+        ImageAccumulation inTurn;
+        ImageAccumulation onWorkers;
+        inTurn.setImage(&inTurnImage);
+        onWorkers.setImage(&onWorkersImage);
+        inTurn.setNoiseTarget(target);
+        onWorkers.setNoiseTarget(target);
+        korvane::utility::ParallelFor loop(4);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> luminance(-0.5f, 20.0f);
+        for (int frame = 0; frame < 5; ++frame) {
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const float value = (x * 7 + y) % 5 == 0 ? luminance(random) : 1.0f;
+                    ASSERT_EQ(inTurn.shouldSample(x, y), onWorkers.shouldSample(x, y));
+                    if (inTurn.shouldSample(x, y)) {
+                        inTurn.addSample(x, y, hit, grey(value), 0.5f, 0.5f);
+                        onWorkers.addSample(x, y, hit, grey(value), 0.5f, 0.5f);
+                    }
+                }
+            }
+            inTurn.analyse();
+            onWorkers.analyse(&loop);
+            ASSERT_EQ(writeState(inTurn), writeState(onWorkers)) << "frame " << frame;
+            EXPECT_EQ(inTurn.isComplete(), onWorkers.isComplete());
+        }
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ASSERT_EQ(inTurn.shouldSample(x, y), onWorkers.shouldSample(x, y))
+                    << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST(ImageAccumulation, HalfTheSamplesGiveHalfTheCompletedRatio) {
