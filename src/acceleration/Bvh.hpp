@@ -181,10 +181,11 @@ private:
     }
 
 #if defined(__x86_64__)
-    /// The traversal of `traverseEight`: the nearest child met is taken next, and when others
-    /// are met too they go on the stack without a sort (see `pushOthers`); a node of which one
-    /// child alone is met (about a third of those a camera ray enters) skips that. A kept child
-    /// is dropped once the nearest distance has come below its exact entry.
+    /// The traversal of `traverseEight`: the nearest child met is taken next. When three or more
+    /// are met the others go on the stack without a sort (see `pushOthers`); a node of which one
+    /// or two children are met (about two thirds of those a camera ray enters) skips that for a
+    /// comparison. A kept child is dropped once the nearest distance has come below its exact
+    /// entry.
     template <typename VisitLeaf>
     [[gnu::target("avx2"), gnu::always_inline]] void traverseLanes(const BvhRay& ray,
                                                                    float& nearest,
@@ -205,8 +206,20 @@ private:
             const int mask = ray.meetsEight(node, nearest, nodeEntries, isMet);
             if (mask != 0) {
                 int slot = __builtin_ctz(static_cast<unsigned>(mask));
-                if ((mask & (mask - 1)) != 0) {
+                const int rest = mask & (mask - 1);
+                if ((rest & (rest - 1)) != 0) {
                     slot = pushOthers(node, nodeEntries, isMet, mask, children, entries, stackSize);
+                } else if (rest != 0) {
+                    // Two met: the farther is kept.
+                    alignas(32) float met[width];
+                    _mm256_store_ps(met, nodeEntries);
+                    const int second = __builtin_ctz(static_cast<unsigned>(rest));
+                    const bool isSecondNearer = met[second] < met[slot];
+                    const int farther = isSecondNearer ? slot : second;
+                    slot = isSecondNearer ? second : slot;
+                    children[stackSize] = node.children[farther];
+                    entries[stackSize] = met[farther];
+                    ++stackSize;
                 }
                 const std::uint32_t next = node.children[slot];
                 if (!BvhNode8::isLeaf(next)) {
