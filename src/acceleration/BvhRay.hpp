@@ -50,11 +50,13 @@ public:
         const __m128 o3 = _mm_setr_ps(origin[0], origin[1], origin[2], 0.0f);
         const __m128 d3 = _mm_setr_ps(direction[0], direction[1], direction[2], 0.0f);
         const int down = _mm_movemask_ps(_mm_cmplt_ps(d3, _mm_setzero_ps()));
-        for (int axis = 0; axis < 3; ++axis) {
-            const int isDown = (down >> axis) & 1;
-            near_[axis] = axis + 3 * isDown;
-            far_[axis] = 3 + axis - 3 * isDown;
-        }
+        // Written out: the compiler leaves a loop here rolled.
+        near_[0] = 3 * (down & 1);
+        near_[1] = 1 + 3 * ((down >> 1) & 1);
+        near_[2] = 2 + 3 * ((down >> 2) & 1);
+        far_[0] = 3 - 3 * (down & 1);
+        far_[1] = 4 - 3 * ((down >> 1) & 1);
+        far_[2] = 5 - 3 * ((down >> 2) & 1);
         _mm_storeu_ps(coneDirection_,
                       _mm_mul_ps(d3, _mm_set1_ps(BvhNode8::thresholdScale / BvhNode8::axisScale)));
         __m128 originExtent = _mm_andnot_ps(_mm_set1_ps(-0.0f), o3);
