@@ -311,7 +311,25 @@ void BM_MeshIntersectEmbree(benchmark::State& state) {
     countRays(state, hits);
 }
 
+/// Every ray of a kind once per iteration through the hierarchy: the same work in every run
+/// whatever the iteration count, for instruction counts per ray under callgrind.
+void BM_MeshIntersectOursAll(benchmark::State& state) {
+    const Mesh& mesh = benchMesh();
+    const std::vector<Ray>& rays = raysOf(static_cast<int>(state.range(0)));
+    const ObjectRenderableId& id = objectId();
+    for (auto _ : state) {
+        for (const Ray& ray : rays) {
+            Intersection intersection;
+            float distance = 0.0f;
+            benchmark::DoNotOptimize(mesh.intersect(id, ray, intersection, distance));
+            benchmark::DoNotOptimize(distance);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rays.size()));
+}
+
 BENCHMARK(BM_MeshIntersectOurs)->Arg(0)->Arg(1);
+BENCHMARK(BM_MeshIntersectOursAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeshIntersectEmbree)->Arg(0)->Arg(1);
 BENCHMARK(BM_MeshIntersectLinear)->Arg(0);
 

@@ -181,12 +181,10 @@ private:
     }
 
 #if defined(__x86_64__)
-    /// The traversal of `traverseEight`, without data-dependent branches between a node's box
-    /// test and the next node: the nearest child met is found as the least of eight keys (its
-    /// entry's bits with the lowest three replaced by its slot, so that ties and near-ties go
-    /// to the lower slot) and taken next; the others are packed onto the stack by a
-    /// permutation chosen from their mask, the second nearest on top and the rest below it in
-    /// slot order. A kept child is dropped once the nearest distance has come below its exact
+    /// The traversal of `traverseEight`: the nearest child met is taken next. When three or more
+    /// are met the others go on the stack without a sort (see `pushOthers`); a node of which one
+    /// or two children are met (about two thirds of those a camera ray enters) skips that for a
+    /// comparison. A kept child is dropped once the nearest distance has come below its exact
     /// entry.
     template <typename VisitLeaf>
     [[gnu::target("avx2"), gnu::always_inline]] void traverseLanes(const BvhRay& ray,
@@ -200,9 +198,6 @@ private:
         alignas(32) std::uint32_t children[(width - 1) * BvhBuilder::depthLimit + width];
         alignas(32) float entries[(width - 1) * BvhBuilder::depthLimit + width];
         std::size_t stackSize = 0;
-        const __m256i slots = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-        const __m256i slotBits = _mm256_set1_epi32(width - 1);
-        const __m256i nibbleShifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
         std::uint32_t current = 0;
         while (true) {
             const BvhNode8& node = nodes_[current];
@@ -210,31 +205,22 @@ private:
             __m256 isMet;
             const int mask = ray.meetsEight(node, nearest, nodeEntries, isMet);
             if (mask != 0) {
-                // Entries are at least 0 (or +∞), so their bits order as they do; unmet
-                // slots get the largest key.
-                const __m256i keys = _mm256_or_si256(
-                    _mm256_or_si256(_mm256_andnot_si256(slotBits, _mm256_castps_si256(nodeEntries)),
-                                    slots),
-                    _mm256_andnot_si256(_mm256_castps_si256(isMet), _mm256_set1_epi32(-1)));
-                const __m256i least = leastOfEight(keys);
-                const int slot = _mm256_cvtsi256_si32(least) & (width - 1);
-                const int kept = mask & ~(1 << slot);
-                // The second nearest (when there is one) goes on top, the rest below it.
-                const __m256i others = _mm256_or_si256(keys, _mm256_cmpeq_epi32(keys, least));
-                const __m256i secondSlot = _mm256_and_si256(leastOfEight(others), slotBits);
-                const int keptCount = __builtin_popcount(kept);
-                const __m256i below = _mm256_srlv_epi32(
-                    _mm256_set1_epi32(static_cast<int>(
-                        packedSlots[kept & ~(1 << _mm256_cvtsi256_si32(secondSlot))])),
-                    nibbleShifts);
-                const __m256i order = _mm256_blendv_epi8(
-                    below, secondSlot, _mm256_cmpeq_epi32(slots, _mm256_set1_epi32(keptCount - 1)));
-                _mm256_storeu_si256(
-                    reinterpret_cast<__m256i*>(children + stackSize),
-                    _mm256_permutevar8x32_epi32(
-                        _mm256_load_si256(reinterpret_cast<const __m256i*>(node.children)), order));
-                _mm256_storeu_ps(entries + stackSize, _mm256_permutevar8x32_ps(nodeEntries, order));
-                stackSize += static_cast<std::size_t>(keptCount);
+                int slot = __builtin_ctz(static_cast<unsigned>(mask));
+                const int rest = mask & (mask - 1);
+                if ((rest & (rest - 1)) != 0) {
+                    slot = pushOthers(node, nodeEntries, isMet, mask, children, entries, stackSize);
+                } else if (rest != 0) {
+                    // Two met: the farther is kept.
+                    alignas(32) float met[width];
+                    _mm256_store_ps(met, nodeEntries);
+                    const int second = __builtin_ctz(static_cast<unsigned>(rest));
+                    const bool isSecondNearer = met[second] < met[slot];
+                    const int farther = isSecondNearer ? slot : second;
+                    slot = isSecondNearer ? second : slot;
+                    children[stackSize] = node.children[farther];
+                    entries[stackSize] = met[farther];
+                    ++stackSize;
+                }
                 const std::uint32_t next = node.children[slot];
                 if (!BvhNode8::isLeaf(next)) {
                     current = next;
@@ -268,6 +254,45 @@ private:
                 return;
             }
         }
+    }
+
+    /// Of the two or more children met (`mask`, `isMet`) of `node` at `nodeEntries`: the slot of
+    /// the nearest, to be taken next. The others are packed onto the stack by a permutation
+    /// chosen from their mask, the second nearest on top and the rest below it in slot order.
+    /// The nearest is the least of eight keys: its entry's bits with the lowest three replaced
+    /// by its slot, so that ties and near-ties go to the lower slot.
+    [[gnu::target("avx2"), gnu::always_inline]] static int pushOthers(
+        const BvhNode8& node, __m256 nodeEntries, __m256 isMet, int mask, std::uint32_t* children,
+        float* entries, std::size_t& stackSize) noexcept {
+        constexpr int width = BvhNode8::width;
+        const __m256i slots = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        const __m256i slotBits = _mm256_set1_epi32(width - 1);
+        const __m256i nibbleShifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
+        // Entries are at least 0 (or +∞), so their bits order as they do; unmet slots get the
+        // largest key.
+        const __m256i keys = _mm256_or_si256(
+            _mm256_or_si256(_mm256_andnot_si256(slotBits, _mm256_castps_si256(nodeEntries)), slots),
+            _mm256_andnot_si256(_mm256_castps_si256(isMet), _mm256_set1_epi32(-1)));
+        const __m256i least = leastOfEight(keys);
+        const int slot = _mm256_cvtsi256_si32(least) & (width - 1);
+        const int kept = mask & ~(1 << slot);
+        // The second nearest (when there is one) goes on top, the rest below it.
+        const __m256i others = _mm256_or_si256(keys, _mm256_cmpeq_epi32(keys, least));
+        const __m256i secondSlot = _mm256_and_si256(leastOfEight(others), slotBits);
+        const int keptCount = __builtin_popcount(kept);
+        const __m256i below = _mm256_srlv_epi32(
+            _mm256_set1_epi32(
+                static_cast<int>(packedSlots[kept & ~(1 << _mm256_cvtsi256_si32(secondSlot))])),
+            nibbleShifts);
+        const __m256i order = _mm256_blendv_epi8(
+            below, secondSlot, _mm256_cmpeq_epi32(slots, _mm256_set1_epi32(keptCount - 1)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(children + stackSize),
+            _mm256_permutevar8x32_epi32(
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(node.children)), order));
+        _mm256_storeu_ps(entries + stackSize, _mm256_permutevar8x32_ps(nodeEntries, order));
+        stackSize += static_cast<std::size_t>(keptCount);
+        return slot;
     }
 
     /// The least of eight unsigned lanes, in every lane.

@@ -46,8 +46,23 @@ public:
     [[gnu::target("avx2")]] BvhRay(const float origin[3], const float direction[3],
                                    float coarseSpread, float coarseWidening, float fineSpread,
                                    float fineWidening, float extent, EightWide) noexcept {
-        setAxes(direction);
-        const float reach = reachOf(origin, extent);
+        // What `setAxes` and `reachOf` give, for all three axes at once.
+        const __m128 o3 = _mm_setr_ps(origin[0], origin[1], origin[2], 0.0f);
+        const __m128 d3 = _mm_setr_ps(direction[0], direction[1], direction[2], 0.0f);
+        const int down = _mm_movemask_ps(_mm_cmplt_ps(d3, _mm_setzero_ps()));
+        // Written out: the compiler leaves a loop here rolled.
+        near_[0] = 3 * (down & 1);
+        near_[1] = 1 + 3 * ((down >> 1) & 1);
+        near_[2] = 2 + 3 * ((down >> 2) & 1);
+        far_[0] = 3 - 3 * (down & 1);
+        far_[1] = 4 - 3 * ((down >> 1) & 1);
+        far_[2] = 5 - 3 * ((down >> 2) & 1);
+        _mm_storeu_ps(coneDirection_,
+                      _mm_mul_ps(d3, _mm_set1_ps(BvhNode8::thresholdScale / BvhNode8::axisScale)));
+        __m128 originExtent = _mm_andnot_ps(_mm_set1_ps(-0.0f), o3);
+        originExtent = _mm_max_ps(originExtent, _mm_movehl_ps(originExtent, originExtent));
+        originExtent = _mm_max_ss(originExtent, _mm_shuffle_ps(originExtent, originExtent, 1));
+        const float reach = _mm_cvtss_f32(originExtent) + extent;
         const float coarseMargin = marginOf(coarseWidening, reach);
         const float fineMargin =
             marginOf(fineWidening < coarseWidening ? fineWidening : coarseWidening, reach);
@@ -314,8 +329,9 @@ private:
     int far_[3];
     Planes coarse_;
     Planes fine_;
-    /// The direction scaled for the quantised cones: |axis · this| ≥ threshold byte.
-    float coneDirection_[3];
+    /// The direction scaled for the quantised cones: |axis · this| ≥ threshold byte (and a
+    /// fourth lane for the eight-wide set-up's store).
+    float coneDirection_[4];
 };
 
 }  // namespace lumicorder2::acceleration

@@ -37,7 +37,7 @@ class TriangleImplicit;
 /// largest K and edge of the mesh: computed once per build, one cone around each ray, no
 /// error bound per node. Most boxes need far less: a ray meeting a triangle of shape factor
 /// S = |E1||E2|/|E1 × E2| at an incidence |n·d| ≥ c gives it |E1||E2|/|det| ≤ about S/c, so
-/// each triangle up to S = 32 gets the incidence c = max(0.1, S/40) (a bound of about 40), each
+/// each triangle up to S = 32 gets the incidence c = max(0.05, S/80) (a bound of about 80), each
 /// child carries a cone of the directions that meet all its triangles so (from their normal
 /// lines, once per build), and a ray inside it is tested with a second, fine growth from that
 /// bound. The box test runs eight children at once and the leaf test eight triangles at once
@@ -56,17 +56,17 @@ public:
 
     /// Leaves whose normal lines all meet a ray's direction at least this steeply use the
     /// fine growth for that ray.
-    static constexpr double fineIncidence = 0.1;
+    static constexpr double fineIncidence = 0.05;
 
     /// Triangles of a shape factor S = |E1||E2|/|E1 × E2| up to this are fine at the fine
-    /// incidence; those up to `measure`'s shape limit at the incidence S/40 (so that their
+    /// incidence; those up to `measure`'s shape limit at the incidence S/80 (so that their
     /// bound stays that of the first), and larger ones leave their leaves coarse.
     static constexpr double fineShapeLimit = 4.0;
 
     /// Copies of the last triangle kept after the hierarchy's leaves (see `build`).
     static constexpr std::size_t spareTriangles = 7;
 
-    /// The shape limit this hierarchy measures its triangles with (S/40 = 0.8).
+    /// The shape limit this hierarchy measures its triangles with (S/80 = 0.4).
     static constexpr double steepShapeLimit = 32.0;
 
     /// What the box growth takes from one triangle: whether the first-order bound holds for
