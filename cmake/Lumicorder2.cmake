@@ -57,31 +57,39 @@ function(lumicorder2_add_tests folder)
         DISCOVERY_MODE PRE_TEST
         PROPERTIES ${properties}
         DISCOVERY_TIMEOUT 60)
-    # Statistical, slow and physics tests run as one CTest test each, so that they carry their
-    # extra label; a folder gets such an entry only when one of its test names holds the word.
+    # Statistical tests run as one CTest test per folder, so that they carry their extra label; a
+    # folder gets such an entry only when one of its test names holds the word. Slow and physics
+    # tests run as one CTest test each (named FOLDER_KIND.SUITE.NAME), so that they carry their
+    # labels and the longest of them, minutes each, run side by side.
     set(text "")
     foreach(source ${sources})
         file(READ ${source} content)
         string(APPEND text "${content}")
     endforeach()
-    foreach(kind statistical slow physics)
-        if(kind STREQUAL "statistical")
-            set(filter "*Statistical*-*Slow*:*Physics*")
-            set(word "Statistical")
-        elseif(kind STREQUAL "slow")
-            set(filter "*Slow*-*Physics*")
-            set(word "Slow")
+    string(REGEX MATCHALL "TEST\\([A-Za-z0-9_]+, [A-Za-z0-9_]+\\)" declarations "${text}")
+    foreach(declaration ${declarations})
+        string(REGEX REPLACE "TEST\\(([A-Za-z0-9_]+), ([A-Za-z0-9_]+)\\)" "\\1.\\2" test
+            "${declaration}")
+        if(test MATCHES "Physics")
+            set(kind physics)
+        elseif(test MATCHES "Slow")
+            set(kind slow)
         else()
-            set(filter "*Physics*")
-            set(word "Physics")
-        endif()
-        if(NOT text MATCHES "(TEST|TEST_F|TEST_P|INSTANTIATE_TEST_SUITE_P)\\([^)]*${word}")
             continue()
         endif()
-        add_test(NAME ${folder}_${kind} COMMAND ${target} --gtest_filter=${filter})
-        set_tests_properties(${folder}_${kind} PROPERTIES LABELS "${folder};${kind}")
+        add_test(NAME ${folder}_${kind}.${test} COMMAND ${target} --gtest_filter=${test})
+        set_tests_properties(${folder}_${kind}.${test} PROPERTIES LABELS "${folder};${kind}")
         if(ARG_ENVIRONMENT)
-            set_tests_properties(${folder}_${kind} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+            set_tests_properties(${folder}_${kind}.${test} PROPERTIES
+                ENVIRONMENT "${ARG_ENVIRONMENT}")
         endif()
     endforeach()
+    if(text MATCHES "(TEST|TEST_F|TEST_P|INSTANTIATE_TEST_SUITE_P)\\([^)]*Statistical")
+        add_test(NAME ${folder}_statistical COMMAND ${target}
+            --gtest_filter=*Statistical*-*Slow*:*Physics*)
+        set_tests_properties(${folder}_statistical PROPERTIES LABELS "${folder};statistical")
+        if(ARG_ENVIRONMENT)
+            set_tests_properties(${folder}_statistical PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+        endif()
+    endif()
 endfunction()
