@@ -13,7 +13,10 @@
 // progressive gathers), one with progressive gathers (alpha 2/3) and one with progressive
 // gathers behind a final gather (the example's options) are timed, and at a few time points
 // their errors are printed, with the time from which on each stays within 3 % (to the end of
-// the run; every frame is measured). The long render uses the example's options.
+// the run; every frame is measured). The long render uses the example's options; with
+// frame-indexed sampling a run with those options draws the same numbers frame by frame, so its
+// error against the long render measures only the frames the long render has beyond it (the twin
+// is the independent reference for that run).
 //
 // The error is the relative RMSE of 4 × 4 pixel blocks of the luminance means (the RMS
 // difference over the mean block; blocks, so that the references' own noise per pixel does not
