@@ -66,8 +66,6 @@ struct PhotonPathTracer::Workers {
     tbb::task_group group;
     // Separately allocated, so that different workers' paths do not share a line.
     std::vector<std::unique_ptr<Worker>> workers;
-    // What the calling thread traces blocks with while it waits for a run `start` began.
-    Worker caller;
 };
 
 PhotonPathTracer::PhotonPathTracer(int workerCount) {
@@ -117,14 +115,6 @@ void PhotonPathTracer::waitUntil(const Ready& isReady) {
                 wait();
             }
             return;
-        }
-        // Meanwhile this thread traces a block no worker has taken yet.
-        if (areNumbersReady_.load(std::memory_order_acquire)) {
-            const std::size_t block = nextBlock_.fetch_add(1, std::memory_order_relaxed);
-            if (block < blockCount_) {
-                traceAndMark(block, workers_->caller);
-                continue;
-            }
         }
         std::this_thread::yield();
     }
@@ -182,8 +172,6 @@ void PhotonPathTracer::setUp(const EmitterPath& prototype, const SamplingControl
         worker->path.set(prototype.getLengthLimit(), prototype.isImportance(),
                          prototype.getEndThreshold());
     }
-    workers_->caller.path.set(prototype.getLengthLimit(), prototype.isImportance(),
-                              prototype.getEndThreshold());
     // The run about to begin has neither numbers nor an end yet; it publishes them itself.
     areNumbersReady_.store(false, std::memory_order_relaxed);
     isRunOver_.store(false, std::memory_order_relaxed);
@@ -222,13 +210,11 @@ void PhotonPathTracer::run(const SpacetimeIndex& spacetimeIndex,
         blockDone_[block].store(false, std::memory_order_relaxed);
     }
     nextBlock_.store(0, std::memory_order_relaxed);
-    blockCount_ = blockCount;
-    runIndex_ = &spacetimeIndex;
-    firstPhotonNode_ = firstPhotonNode;
     areNumbersReady_.store(true, std::memory_order_release);
     if (!isParallelRun) {
         for (std::size_t block = 0; block < blockCount; ++block) {
-            traceAndMark(block, *workers_->workers.front());
+            traceBlock(block, *workers_->workers.front(), spacetimeIndex, firstPhotonNode);
+            blockDone_[block].store(true, std::memory_order_release);
         }
         return;
     }
@@ -240,15 +226,11 @@ void PhotonPathTracer::run(const SpacetimeIndex& spacetimeIndex,
         [&](const tbb::blocked_range<int>&) {
             for (std::size_t block = nextBlock_.fetch_add(1, std::memory_order_relaxed);
                  block < blockCount; block = nextBlock_.fetch_add(1, std::memory_order_relaxed)) {
-                traceAndMark(block, workers_->forCurrentThread());
+                traceBlock(block, workers_->forCurrentThread(), spacetimeIndex, firstPhotonNode);
+                blockDone_[block].store(true, std::memory_order_release);
             }
         },
         tbb::simple_partitioner());
-}
-
-void PhotonPathTracer::traceAndMark(std::size_t block, Worker& worker) {
-    traceBlock(block, worker, *runIndex_, firstPhotonNode_);
-    blockDone_[block].store(true, std::memory_order_release);
 }
 
 void PhotonPathTracer::traceBlock(std::size_t block, Worker& worker,

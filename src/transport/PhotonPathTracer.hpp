@@ -94,9 +94,8 @@ public:
 
     /// Waits until path `path` of the run `start` began is traced, so that its record, its
     /// photons and its walk may be read (and the walk gone on with) while later paths are
-    /// still being traced; while it waits, the calling thread traces blocks too. Paths are
-    /// handed out in order, so the early ones come first. An exception of the run comes out
-    /// here.
+    /// still being traced. Paths are handed to the workers in order, so the early ones come
+    /// first. An exception of the run comes out here.
     void waitForPath(std::int32_t path);
 
     /// Runs `task` on the calling thread inside the workers' arena, so that the parallel loops
@@ -144,8 +143,6 @@ private:
              std::span<const RandomGood> randomsAtStart);
     void traceBlock(std::size_t block, Worker& worker, const SpacetimeIndex& spacetimeIndex,
                     std::int32_t firstPhotonNode);
-    /// Traces a block of the current run and marks it done.
-    void traceAndMark(std::size_t block, Worker& worker);
 
     /// Spins until `isReady` holds or the run is over; then, if it still does not hold, waits
     /// for the run, whose exception comes out.
@@ -157,12 +154,8 @@ private:
     /// Per block, whether the run has traced it (room for as many blocks as `blocks_` holds).
     std::unique_ptr<std::atomic<bool>[]> blockDone_;
     std::size_t blockDoneCapacity_ = 0;
-    /// The blocks of the run, handed out in order, and what they are traced with (set before
-    /// the numbers are marked ready).
+    /// The blocks of the run, handed out in order.
     std::atomic<std::size_t> nextBlock_{0};
-    std::size_t blockCount_ = 0;
-    const SpacetimeIndex* runIndex_ = nullptr;
-    std::int32_t firstPhotonNode_ = 0;
     std::atomic<bool> areNumbersReady_{false};
     std::atomic<bool> isRunOver_{true};
     std::vector<TracedPath> paths_;
