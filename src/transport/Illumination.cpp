@@ -251,30 +251,27 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
     const auto room = [&] {
         return std::max(generalMap_.getRemainingCapacity(), causticMap_.getRemainingCapacity());
     };
-    // A run is taken here path by path as the workers trace it, and meanwhile the workers
-    // also trace the next, supposing that this one is taken whole; if it is not, the next run
-    // is dropped.
+    // While one run is taken here, the workers trace the next, supposing that this one is
+    // taken whole; if it is not, the next run is dropped.
     PhotonPathTracer* current = &photonTracer_;
     PhotonPathTracer* ahead = &photonTracerAhead_;
     std::int32_t run = 0;
     for (std::int32_t start = 0; start < pathCount && !isEnded;) {
         if (run == 0) {
             run = chooseRunLength(pathCount - start, room());
-            current->start(spacetimeIndex, photonPath_, control, run, firstPhotonNode);
+            current->trace(spacetimeIndex, photonPath_, control, run, firstPhotonNode);
         }
         const std::int32_t nextStart = start + run;
         const double roomAfter = static_cast<double>(room()) - photonsPerPath_ * run;
         std::int32_t nextRun = 0;
         if (nextStart < pathCount && photonsPerPath_ > 0.0 && roomAfter >= 1.0) {
             nextRun = chooseRunLength(pathCount - nextStart, static_cast<std::int32_t>(roomAfter));
-            current->waitForNumbers();
             ahead->start(spacetimeIndex, photonPath_, control, nextRun, firstPhotonNode, run,
                          current->getNumbers().getRandomsAfter());
         }
         std::int32_t taken = 0;
         try {
             for (std::int32_t i = 0; i < run; ++i) {
-                current->waitForPath(i);
                 std::int32_t pausedAt = 0;
                 const std::int32_t nodeCount =
                     finishPath(spacetimeIndex, *current, i, photonPath_, laterNumbers, pausedAt);
@@ -303,18 +300,11 @@ void Illumination::tracePhotons(const SpacetimeIndex& spacetimeIndex, std::int32
                 }
             }
         } catch (...) {
-            // Neither run may go on past this frame; the first failure is the one passed on.
-            try {
-                current->wait();
-            } catch (...) {
-            }
             if (nextRun > 0) {
                 ahead->wait();
             }
             throw;
         }
-        // A map that filled up leaves the rest of the run untaken, still being traced.
-        current->wait();
         if (nextRun > 0) {
             ahead->wait();
         }

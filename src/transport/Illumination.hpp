@@ -33,9 +33,8 @@ class SpacetimeIndex;
 /// Threads: `prepareFrame` (and the two tracing operations it calls) runs on the render thread
 /// while no worker asks for light, and it alone changes the path and map counters. The photon
 /// paths run on the illumination's own workers (`PhotonPathTracer`), each with the numbers it
-/// would draw in sequence; the render thread takes them in path order as they are traced, goes
-/// on with the paths that reached nodes numbered by the one later-node generator, and fills the
-/// maps (which are then built on the same workers), so
+/// would draw in sequence; the render thread then takes them in path order, goes on with the
+/// paths that reached nodes numbered by the one later-node generator, and fills the maps, so
 /// the maps and the sampling state do not depend on the number of workers. The paths of the
 /// direct map run the same way; the direct emitter paths are few and are traced in sequence.
 /// Then, until the next `prepareFrame`, the estimates are const and read only the paths and

@@ -4,16 +4,13 @@
 #include "transport/Illumination.hpp"
 #include "transport/SamplingControlEmitter.hpp"
 
-#include <tbb/blocked_range.h>
 #include <tbb/info.h>
 #include <tbb/parallel_for.h>
-#include <tbb/partitioner.h>
 #include <tbb/task_arena.h>
 #include <tbb/task_group.h>
 
 #include <algorithm>
 #include <cstddef>
-#include <thread>
 
 namespace lumicorder2::transport {
 
@@ -106,33 +103,6 @@ void PhotonPathTracer::trace(const SpacetimeIndex& spacetimeIndex, const Emitter
         [&] { run(spacetimeIndex, control, count, firstPhotonNode, skipped, randomsAtStart); });
 }
 
-template <typename Ready>
-void PhotonPathTracer::waitUntil(const Ready& isReady) {
-    while (!isReady()) {
-        if (isRunOver_.load(std::memory_order_acquire)) {
-            // The run ended without it: it failed, and its exception comes out of the wait.
-            if (!isReady()) {
-                wait();
-            }
-            return;
-        }
-        std::this_thread::yield();
-    }
-}
-
-void PhotonPathTracer::waitForNumbers() {
-    waitUntil([this] { return areNumbersReady_.load(std::memory_order_acquire); });
-}
-
-void PhotonPathTracer::waitForPath(std::int32_t path) {
-    // The flags are made (and may move) before the numbers are marked ready.
-    const auto block = static_cast<std::size_t>(path / blockLength);
-    waitUntil([this, block] {
-        return areNumbersReady_.load(std::memory_order_acquire) &&
-               blockDone_[block].load(std::memory_order_acquire);
-    });
-}
-
 void PhotonPathTracer::start(const SpacetimeIndex& spacetimeIndex, const EmitterPath& prototype,
                              const SamplingControlEmitter& control, std::int32_t count,
                              std::int32_t firstPhotonNode, std::int32_t skipped,
@@ -172,9 +142,6 @@ void PhotonPathTracer::setUp(const EmitterPath& prototype, const SamplingControl
         worker->path.set(prototype.getLengthLimit(), prototype.isImportance(),
                          prototype.getEndThreshold());
     }
-    // The run about to begin has neither numbers nor an end yet; it publishes them itself.
-    areNumbersReady_.store(false, std::memory_order_relaxed);
-    isRunOver_.store(false, std::memory_order_relaxed);
     // A path pauses at the first node beyond the sequences, so a block keeps at most this many
     // photons per path; with room for them and for a walk per path, blocks are made once and
     // never grow.
@@ -187,13 +154,6 @@ void PhotonPathTracer::run(const SpacetimeIndex& spacetimeIndex,
                            const SamplingControlEmitter& control, std::int32_t count,
                            std::int32_t firstPhotonNode, std::int32_t skipped,
                            std::span<const RandomGood> randomsAtStart) {
-    // However the run ends, waiters learn that it is over.
-    struct RunOver {
-        std::atomic<bool>& isOver;
-
-        ~RunOver() { isOver.store(true, std::memory_order_release); }
-    } runOver{isRunOver_};
-
     const bool isParallelRun = isParallel();
     numbers_.prepare(control, count, isParallelRun, skipped, randomsAtStart);
     const std::int32_t paths = numbers_.getPathCount();
@@ -202,35 +162,15 @@ void PhotonPathTracer::run(const SpacetimeIndex& spacetimeIndex,
     if (blocks_.size() < blockCount) {
         blocks_.resize(blockCount);
     }
-    if (blockDoneCapacity_ < blocks_.size()) {
-        blockDone_ = std::make_unique<std::atomic<bool>[]>(blocks_.size());
-        blockDoneCapacity_ = blocks_.size();
-    }
-    for (std::size_t block = 0; block < blockCount; ++block) {
-        blockDone_[block].store(false, std::memory_order_relaxed);
-    }
-    nextBlock_.store(0, std::memory_order_relaxed);
-    areNumbersReady_.store(true, std::memory_order_release);
     if (!isParallelRun) {
         for (std::size_t block = 0; block < blockCount; ++block) {
             traceBlock(block, *workers_->workers.front(), spacetimeIndex, firstPhotonNode);
-            blockDone_[block].store(true, std::memory_order_release);
         }
         return;
     }
-    // Every worker takes the next block until none is left, so that blocks end about in path
-    // order and the caller can take the first paths while the last are traced.
-    const int takers = static_cast<int>(workers_->workers.size());
-    tbb::parallel_for(
-        tbb::blocked_range<int>(0, takers, 1),
-        [&](const tbb::blocked_range<int>&) {
-            for (std::size_t block = nextBlock_.fetch_add(1, std::memory_order_relaxed);
-                 block < blockCount; block = nextBlock_.fetch_add(1, std::memory_order_relaxed)) {
-                traceBlock(block, workers_->forCurrentThread(), spacetimeIndex, firstPhotonNode);
-                blockDone_[block].store(true, std::memory_order_release);
-            }
-        },
-        tbb::simple_partitioner());
+    tbb::parallel_for(std::size_t{0}, blockCount, [&](std::size_t block) {
+        traceBlock(block, workers_->forCurrentThread(), spacetimeIndex, firstPhotonNode);
+    });
 }
 
 void PhotonPathTracer::traceBlock(std::size_t block, Worker& worker,

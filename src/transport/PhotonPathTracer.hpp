@@ -7,7 +7,6 @@
 #include "transport/EmitterPathNumbers.hpp"
 #include "transport/RandomGood.hpp"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -29,8 +28,7 @@ class SpacetimeIndex;
 /// draw from in turn) pauses there, keeping its walk for the caller to go on with in path order.
 /// The paths are cut into fixed blocks and every path writes only its own record and its
 /// block's storage, so the results never depend on the number of workers or on which worker
-/// traced what. The blocks are handed out in order, and a run begun with `start` can be read
-/// path by path as its blocks end (`waitForPath`).
+/// traced what.
 ///
 /// Built once per render session; `trace` and `setWorkerCount` belong to one thread, as do the
 /// results. The storage is kept from run to run: a run no longer than an earlier one, of paths
@@ -87,17 +85,6 @@ public:
     /// Waits for the run `start` began; an exception of the run comes out here.
     void wait();
 
-    /// Waits until the numbers of the run `start` began are worked out, so that `getNumbers`
-    /// may be read while the paths are still being traced. An exception of the run comes out
-    /// here.
-    void waitForNumbers();
-
-    /// Waits until path `path` of the run `start` began is traced, so that its record, its
-    /// photons and its walk may be read (and the walk gone on with) while later paths are
-    /// still being traced. Paths are handed to the workers in order, so the early ones come
-    /// first. An exception of the run comes out here.
-    void waitForPath(std::int32_t path);
-
     /// Runs `task` on the calling thread inside the workers' arena, so that the parallel loops
     /// it starts (oneTBB's) share out over these workers and no more; with one worker they run
     /// on the calling thread alone. Not while a run `start` began is going on.
@@ -144,20 +131,8 @@ private:
     void traceBlock(std::size_t block, Worker& worker, const SpacetimeIndex& spacetimeIndex,
                     std::int32_t firstPhotonNode);
 
-    /// Spins until `isReady` holds or the run is over; then, if it still does not hold, waits
-    /// for the run, whose exception comes out.
-    template <typename Ready>
-    void waitUntil(const Ready& isReady);
-
     std::unique_ptr<Workers> workers_;
     EmitterPathNumbers numbers_;
-    /// Per block, whether the run has traced it (room for as many blocks as `blocks_` holds).
-    std::unique_ptr<std::atomic<bool>[]> blockDone_;
-    std::size_t blockDoneCapacity_ = 0;
-    /// The blocks of the run, handed out in order.
-    std::atomic<std::size_t> nextBlock_{0};
-    std::atomic<bool> areNumbersReady_{false};
-    std::atomic<bool> isRunOver_{true};
     std::vector<TracedPath> paths_;
     std::vector<Block> blocks_;
     std::size_t photonsPerPath_ = 0;

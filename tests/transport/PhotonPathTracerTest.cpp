@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace lumicorder2::transport {
@@ -28,23 +27,12 @@ struct TracedPath {
     std::int32_t walkNodeCount = -1;
 };
 
-/// The run traced whole, or (`isReadAsTraced`) begun with `start` and read path by path while
-/// the later paths are still being traced.
 std::vector<TracedPath> run(PhotonPathTracer& tracer, const LitScene& lit,
-                            const SamplingControlEmitter& control, std::int32_t count,
-                            bool isReadAsTraced = false) {
+                            const SamplingControlEmitter& control, std::int32_t count) {
     const EmitterPath prototype(6, true, 0.0f);
-    if (isReadAsTraced) {
-        tracer.start(*lit.index, prototype, control, count, 2);
-        tracer.waitForNumbers();
-    } else {
-        tracer.trace(*lit.index, prototype, control, count, 2);
-    }
+    tracer.trace(*lit.index, prototype, control, count, 2);
     std::vector<TracedPath> paths;
     for (std::int32_t i = 0; i < tracer.getPathCount(); ++i) {
-        if (isReadAsTraced) {
-            tracer.waitForPath(i);
-        }
         TracedPath& path = paths.emplace_back();
         path.nodeCount = tracer.getNodeCount(i);
         for (const PhotonPathTracer::StoredPhoton& photon : tracer.getPhotons(i)) {
@@ -54,7 +42,6 @@ std::vector<TracedPath> run(PhotonPathTracer& tracer, const LitScene& lit,
             path.walkNodeCount = walk->nodeCount;
         }
     }
-    tracer.wait();
     return paths;
 }
 
@@ -80,11 +67,9 @@ TEST(PhotonPathTracer, RunsAreTheSameForAnyNumberOfWorkersAndPauseBeyondTheSeque
         EXPECT_EQ(static_cast<std::size_t>(std::max(path.nodeCount - 2, 0)), path.photons.size());
     }
     EXPECT_GT(paused, 50);
-    for (const auto& [workers, isReadAsTraced] :
-         {std::pair{1, true}, std::pair{2, false}, std::pair{5, false}, std::pair{5, true}}) {
-        SCOPED_TRACE(isReadAsTraced ? "read as traced" : "traced whole");
+    for (const int workers : {2, 5}) {
         PhotonPathTracer tracer(workers);
-        const std::vector<TracedPath> traced = run(tracer, lit, control, 500, isReadAsTraced);
+        const std::vector<TracedPath> traced = run(tracer, lit, control, 500);
         ASSERT_EQ(expected.size(), traced.size()) << workers;
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(expected[i].nodeCount, traced[i].nodeCount) << workers << " " << i;
